@@ -1,0 +1,40 @@
+// The step that was running when a platform operation failed. The value is the
+// location number the non-recoverable message shows.
+#pragma once
+
+namespace corvane {
+
+enum class FailureSite : int {
+  EarlyStartup = 100,            // start-up steps 1 to 8
+  DefaultsFileOpening = 110,
+  DefaultsPairReading = 120,
+  DefaultsPairReadingLast = 121,  // at the last pair: a file of the earlier edition
+  DefaultsMarkerReading = 125,
+  PrinterWidthSetting = 130,
+  DefaultsFileWriting = 135,
+  KeyStringsLoading = 140,
+  LineOpeningAtStartup = 150,
+  TerminalLoop = 200,
+  IncomingData = 210,
+  PrintBufferAppend = 220,
+  PrinterOutput = 230,
+  CommandKey = 240,
+  HangUp = 250,
+  LineReopenNewParameters = 500,
+  DirectoryListing = 310,
+  FileSpecOpening = 320,
+  ViewedFileReading = 330,
+  ScreenDumpOpening = 340,
+  Capture = 350,
+  Transmission = 360,
+  XmodemReceive = 370,
+  XmodemTransmit = 380,
+  AltKeysLoadOpening = 630,
+  AltKeysSaveOpening = 640,
+  DialingEntryLineOpening = 710,
+  DialingEntryStripTable = 720,
+};
+
+inline int locationNumber(FailureSite site) { return static_cast<int>(site); }
+
+}  // namespace corvane

@@ -1,0 +1,15 @@
+// The line input every prompt uses, and the small text helpers beside it.
+#pragma once
+#include "core/session.h"
+
+namespace corvane {
+
+// Reads a line of at most maxLength bytes (0 means 255). The continuing form starts
+// from text the caller has already shown.
+Bytes readLine(Session& session, int maxLength);
+Bytes readLineContinuing(Session& session, int maxLength, ByteView start);
+// Codes 29, 32, 29: the character left of the cursor blanked, the cursor on it.
+void eraseLeft(Session& session);
+Bytes toUpper(ByteView text);
+
+}  // namespace corvane

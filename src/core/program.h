@@ -1,0 +1,14 @@
+// A whole run of the program: start-up, the terminal loop, the ends.
+#pragma once
+#include "editions/edition.h"
+#include "platform/platform.h"
+
+namespace corvane {
+
+// Runs the program on the given platform; returns the exit status.
+int runProgram(Platform& platform, const Edition& edition);
+// Sets up the real terminal and serial line, runs the program, restores the terminal
+// whatever way it ends.
+int runOnLinux(const Edition& edition);
+
+}  // namespace corvane

@@ -1,0 +1,31 @@
+// A run of the program: the platform it runs on, the edition, the shared state,
+// the settings and the shared file slots.
+#pragma once
+#include <memory>
+
+#include "core/session_state.h"
+#include "editions/edition.h"
+#include "platform/platform.h"
+#include "settings/defaults_table.h"
+
+namespace corvane {
+
+struct Session {
+  Session(Platform& p, const Edition& e) : platform(p), edition(e) {}
+
+  Platform& platform;
+  const Edition& edition;
+  SessionState state;
+  DefaultsTable defaults;
+
+  // The capture slot: the capture file, or a file a command borrows it for.
+  std::unique_ptr<File> captureSlot;
+  // The printer slot: the printer, or the file being transmitted.
+  std::unique_ptr<PrinterOutput> printerSlot;
+  std::unique_ptr<File> transmitSlot;
+
+  Screen& screen() { return platform.screen(); }
+  SerialLine& line() { return platform.line(); }
+};
+
+}  // namespace corvane

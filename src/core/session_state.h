@@ -1,0 +1,71 @@
+// The one record of everything the parts of the program share during a run.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+enum class TransferMode { Text, Paced, Binary, Xmodem };
+
+// Values as the settings store them: 0 none, 1 ANSI, -1 VT52.
+enum class TerminalType : int { None = 0, Ansi = 1, Vt52 = -1 };
+
+struct CommParams {
+  Bytes baud, parity, dataBits, stopBits;
+  bool operator==(const CommParams&) const = default;
+};
+
+struct StripPair {
+  char strip = 0;
+  Bytes replacement;  // empty, or one byte
+  bool operator==(const StripPair&) const = default;
+};
+
+struct StripTable {
+  int count = 0;  // 0 = stripping off
+  std::array<StripPair, 3> pairs{};
+  bool operator==(const StripTable&) const = default;
+};
+
+struct SessionState {
+  bool echoOn = false;
+  bool messagesOn = false;
+  bool printoutActive = false;
+  Bytes printBuffer;
+  bool captureOn = false;
+  bool transmitting = false;
+  TransferMode transmitMode = TransferMode::Text;
+  TransferMode receiveMode = TransferMode::Text;
+  bool splitScreenOn = false;
+  Bytes splitLine;
+  std::int16_t splitColumn = 0;
+  std::int16_t typedColumn = 0;
+  std::int16_t marginWidth = 0;
+  bool xoffSent = false;
+  bool tempAltEntry = false;
+  bool tempAltPick = false;
+  TerminalType terminalType = TerminalType::Vt52;
+  bool inEscape = false;
+  bool graphicsSet = false;
+  bool wideScreen = true;
+  Bytes cursorKeyPrefix = "\x1b";
+  int savedRow = 1, savedColumn = 1;
+  Bytes redialNumber;
+  Bytes captureFileName, transferFileName;
+  StripTable stripTable;
+  Bytes crSubstitute;  // one byte, or empty
+  int foreground = 7, background = 0, highlight = 15;
+  Bytes loggedDrive;
+  bool helpLineOn = true;
+  Bytes statusMessage;
+  bool rate450 = false;
+  Bytes lineSpec, modemInit;
+  CommParams commParams;
+  Bytes pacingText;
+  std::array<Bytes, 10> tempAltStrings{};   // Alt-1..Alt-0
+  std::array<Bytes, 40> functionKeyStrings{};
+};
+
+}  // namespace corvane

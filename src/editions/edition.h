@@ -1,0 +1,30 @@
+// What tells the two programs apart: corvane and the earlier, smaller corvane-lite.
+#pragma once
+#include <array>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+struct Edition {
+  bool lite = false;
+  int defaultsCount = 30;          // entries of the defaults table
+  Bytes version;                   // Shift-Tab
+  Bytes proceed;                   // the ready marker
+  Bytes printoutOnText, printoutOffText;
+  std::vector<Bytes> bannerLines;  // 10 (5 + 5) or 8 (5 + 3) lines in the box
+  bool versionLineUnderBanner = true;
+  std::vector<Bytes> summaryLines; // rows 4-23 of the command summary (row 4 without its arrow)
+  // Features the earlier edition does not have.
+  bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
+       altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;
+  bool deleteNulsWhenStripping = true;
+  bool upgradeShortDefaults = true;
+  double exitFirstToneTicks = 1;   // the first of the two silent tones on exit
+
+  static const Edition& current();
+  static const Edition& earlier();
+};
+
+}  // namespace corvane

@@ -1,0 +1,4 @@
+#include "core/program.h"
+#include "editions/edition.h"
+
+int main() { return corvane::runOnLinux(corvane::Edition::earlier()); }

@@ -1,0 +1,66 @@
+// DOS files on Linux: drive prefixes dropped, "\" and "/" both separate, an existing
+// file found case-insensitively, 128-byte record files, "*" and "?" patterns.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+inline constexpr std::size_t kRecordSize = 128;
+
+enum class OpenMode {
+  Input,    // sequential reading; FileNotFound when missing
+  Output,   // created or truncated
+  Append,   // created or appended to
+  Records,  // 128-byte records by number, read and write; created when missing
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Sequential: up to n bytes, empty at the end.
+  virtual Bytes read(std::size_t n) = 0;
+  virtual void write(ByteView bytes) = 0;
+  // Records count from 1. Reading past the last record is InputPastEnd; a short last
+  // record reads padded with NULs. Writing pads the record to 128 bytes.
+  virtual Bytes readRecord(long number) = 0;
+  virtual void writeRecord(long number, ByteView bytes) = 0;
+  virtual long recordCount() = 0;
+  virtual long size() = 0;
+  // Flushes and closes; write errors that were held back are reported here.
+  virtual void close() = 0;
+};
+
+// Failures: FileNotFound, BadFileName, DiskFull, DiskWriteProtected, DiskNotReady,
+// InputPastEnd, TooManyFiles.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual std::unique_ptr<File> open(ByteView dosName, OpenMode mode) = 0;
+  virtual void remove(ByteView dosName) = 0;
+  virtual bool exists(ByteView dosName) = 0;
+  // Names matching the pattern ("B:*.TXT", "\DATA\LETTER?.*"), sorted; FileNotFound when none.
+  virtual std::vector<Bytes> list(ByteView pattern) = 0;
+  // CHDIR: 0 done, 3 path not found, other codes for other errors.
+  virtual int changeDirectory(ByteView path) = 0;
+  // GETDIR: 0 and the current directory without drive and leading "\" (home\user);
+  // 15 when the drive text does not start with a letter.
+  virtual int currentDirectory(ByteView drive, Bytes& answer) = 0;
+};
+
+// A text file written line by line with CR LF; close() adds the closing 0x1A.
+class TextFileWriter {
+ public:
+  explicit TextFileWriter(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  void writeLine(ByteView line);
+  void write(ByteView bytes);
+  void close();
+
+ private:
+  std::unique_ptr<File> file_;
+};
+
+}  // namespace corvane

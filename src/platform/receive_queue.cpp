@@ -1,0 +1,26 @@
+#include "platform/receive_queue.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+std::size_t ReceiveQueue::push(ByteView bytes) {
+  std::size_t n = std::min(bytes.size(), freeSpace());
+  for (std::size_t i = 0; i < n; ++i) ring_[(head_ + count_ + i) % kCapacity] = bytes[i];
+  count_ += n;
+  return n;
+}
+
+Bytes ReceiveQueue::pop(std::size_t n) {
+  n = std::min(n, count_);
+  Bytes out;
+  out.reserve(n);
+  std::size_t first = std::min(n, kCapacity - head_);
+  out.append(ring_.data() + head_, first);
+  out.append(ring_.data(), n - first);
+  head_ = (head_ + n) % kCapacity;
+  count_ -= n;
+  return out;
+}
+
+}  // namespace corvane

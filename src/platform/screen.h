@@ -1,0 +1,80 @@
+// The PC text screen as a model: 25 rows of 80 (or 40) cells, each a CP437 code and a colour.
+// The whole program reads and writes it; a renderer draws it into the real terminal.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+struct Colour {
+  int foreground = 7;  // 0-15; 16 and up blink (foreground - 16)
+  int background = 0;  // 0-7
+  bool operator==(const Colour&) const = default;
+};
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  Colour colour;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class ScrollDirection { Up, Down };
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kMaxColumns = 80;
+
+  Screen();
+
+  // Rung for code 7; the platform connects it to the speaker.
+  void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
+
+  void setTextMode(int width);  // 80 or 40; screen cleared
+  int width() const { return width_; }
+  void clearScreen();
+  void moveCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible = {});
+  void setColours(int foreground, int background, std::optional<int> border = {});
+  Colour colours() const { return colours_; }
+  int border() const { return border_; }
+  void writeText(ByteView bytes);
+  int cursorRow() const { return row_; }
+  int cursorColumn() const { return column_; }
+  bool cursorVisible() const { return cursorVisible_; }
+  Colour colourAt(int row, int column) const;
+  std::uint8_t cellChar(int row, int column) const;
+  void scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour);
+  void clearRegion(int top, int left, int bottom, int right, Colour colour);
+  void setCursorShape(int firstLine, int lastLine);
+  int cursorShapeFirst() const { return shapeFirst_; }
+  int cursorShapeLast() const { return shapeLast_; }
+
+  // For renderers and tests.
+  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // Increases on every change of cells, cursor or mode; a renderer draws when it moved.
+  std::uint64_t version() const { return version_; }
+  bool rowDirty(int row) const { return dirty_[row - 1]; }
+  void clearDirty() { dirty_.fill(false); }
+
+ private:
+  void put(std::uint8_t ch);
+  void newLine();
+  void markRow(int row) { dirty_[row - 1] = true; ++version_; }
+
+  std::array<std::array<Cell, kMaxColumns>, kRows> cells_{};
+  std::array<bool, kRows> dirty_{};
+  int width_ = 80;
+  int row_ = 1, column_ = 1;
+  bool cursorVisible_ = true;
+  int shapeFirst_ = 6, shapeLast_ = 7;
+  Colour colours_{};
+  int border_ = 0;
+  std::uint64_t version_ = 0;
+  std::function<void()> bell_;
+};
+
+}  // namespace corvane

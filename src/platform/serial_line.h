@@ -1,0 +1,44 @@
+// The asynchronous serial line that carries all traffic, with its receive queue.
+#pragma once
+#include <cstddef>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+class SerialLine {
+ public:
+  virtual ~SerialLine() = default;
+
+  // DTR raised, queue empty. BadFileName for a malformed spec or refused settings,
+  // DeviceUnavailable for a device that does not exist.
+  virtual void openLine(ByteView spec) = 0;
+  // DTR dropped, queue discarded. Harmless when not open.
+  virtual void closeLine() = 0;
+  virtual bool isOpen() const = 0;
+  // Sent in order, nothing added; DeviceTimeout when a CTS/DSR wait runs out.
+  virtual void sendBytes(ByteView bytes) = 0;
+  void sendLine(ByteView bytes) {
+    sendBytes(bytes);
+    sendBytes("\r");
+  }
+  // Number of queued bytes (the queue is topped up from the device first).
+  // DeviceIoError for a receive fault, CommBufferOverflow when received bytes were lost.
+  virtual std::size_t pendingCount() = 0;
+  // The n oldest bytes, removed from the queue.
+  virtual Bytes receiveBytes(std::size_t n) = 0;
+  virtual std::size_t freeSpace() = 0;
+  virtual bool transmitterEmpty() = 0;
+  virtual void sendBreak() = 0;
+  virtual void set450() = 0;
+
+  // For the platform's idle wait: the descriptor to watch (-1: none), whether the
+  // queue has room for more input, whether output is still waiting to be written,
+  // and the work to do when the descriptor is ready (fill the queue, write output).
+  virtual int descriptor() const = 0;
+  virtual bool wantsInput() const = 0;
+  virtual bool wantsOutput() const = 0;
+  virtual void service() = 0;
+};
+
+}  // namespace corvane
