@@ -13,11 +13,12 @@ struct LineSpec {
   char parity = 'E';       // E O N M S
   int dataBits = 7;        // 5-8
   int stopBits = 1;        // 1-2
-  bool waitForCts = true;  // false when the options hold "CS" without a number
-  bool waitForDsr = true;  // false when the options hold "DS" without a number
+  int ctsWaitMs = 1000;    // 0 when the options hold "CS" without a number; "CSn": n
+  int dsrWaitMs = 1000;    // the same for "DS"
 };
 
-// Parses a specification; a malformed one fails with BadFileName.
+// Parses "PORT:baud,parity,data,stop[,options...]"; empty parity, data or stop fields
+// take E, 7, 1; a malformed specification fails with BadFileName.
 LineSpec parseLineSpec(ByteView spec);
 
 }  // namespace corvane
