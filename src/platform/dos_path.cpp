@@ -17,12 +17,17 @@ char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 }
 
 // The text after the drive prefix, which must be one letter and ":" when there is one.
+// Trailing blanks go, as DOS pads names with blanks and so never sees them.
 ByteView withoutDrive(ByteView name) {
   if (name.find('\0') != ByteView::npos) badName(name, "NUL byte");
   std::size_t colon = name.find(':');
-  if (colon == ByteView::npos) return name;
-  if (colon != 1 || !isLetter(name[0]) || name.find(':', 2) != ByteView::npos) badName(name, "not a drive");
-  return name.substr(2);
+  ByteView rest = name;
+  if (colon != ByteView::npos) {
+    if (colon != 1 || !isLetter(name[0]) || name.find(':', 2) != ByteView::npos) badName(name, "not a drive");
+    rest = name.substr(2);
+  }
+  std::size_t last = rest.find_last_not_of(' ');
+  return last == ByteView::npos ? ByteView{} : rest.substr(0, last + 1);
 }
 
 std::string joinNames(ByteView rest) {

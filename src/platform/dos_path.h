@@ -11,8 +11,8 @@ namespace corvane {
 
 // The Linux path a DOS name stands for: "B:\DATA\X.TXT" -> "/DATA/X.TXT",
 // "letters/a.txt" -> "letters/a.txt" (relative to the current directory), "\" -> "/".
-// Empty names between separators are dropped. BadFileName when the name is empty after
-// its drive, holds a NUL byte, or has a ":" other than one after a single drive letter.
+// Empty names between separators and blanks at the end are dropped (DOS pads names with
+// blanks, so "X.TXT " is X.TXT). BadFileName when the name is empty after its drive, holds a NUL byte, or has a ":" other than one after a single drive letter.
 std::string linuxPath(ByteView dosName);
 
 // True when the name holds "*" or "?" (no name of a file to open or delete).

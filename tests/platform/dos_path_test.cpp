@@ -24,12 +24,14 @@ TEST(DosPath, LinuxPathDropsDriveAndTakesBothSeparators) {
       {"C:\\", "/"},
       {"z:/", "/"},
       {"..\\up.txt", "../up.txt"},
+      {"B:LETTER.TXT  ", "LETTER.TXT"},
+      {"my letters\\a b.txt", "my letters/a b.txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(linuxPath(c.dos), c.linux) << c.dos;
 }
 
 TEST(DosPath, InvalidNamesAreBadFileNames) {
-  const std::string names[] = {"", "B:", "1:X", "AB:X", ":X", "B:X:Y", "LPT1:", std::string("X\0Y", 3)};
+  const std::string names[] = {"", "B:", "B:   ", "1:X", "AB:X", ":X", "B:X:Y", "LPT1:", std::string("X\0Y", 3)};
   for (const std::string& name : names)
     EXPECT_EQ(conditionOf([&] { linuxPath(name); }), ErrorCondition::BadFileName) << name;
   EXPECT_EQ(conditionOf([] { splitPattern("12:*.*"); }), ErrorCondition::BadFileName);
@@ -46,6 +48,7 @@ TEST(DosPath, SplitPatternGivesDirectoryAndNamePattern) {
       {"\\*.*", "/", "*.*"},
       {"sub\\", "sub", ""},
       {"B:", "", ""},
+      {"B:*.TXT ", "", "*.TXT"},
   };
   for (const Case& c : cases) {
     DosPattern p = splitPattern(c.pattern);
