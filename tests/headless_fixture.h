@@ -16,43 +16,10 @@
 #include "platform/headless/headless_platform.h"
 #include "screen_text.h"
 
-#if __has_include("platform/linux_file_system.h")
 #include "platform/linux_file_system.h"
-namespace corvane {
-using FixtureFileSystem = LinuxFileSystem;
-}
-#else
-#include "stand_in_file_system.h"
-namespace corvane {
-using FixtureFileSystem = StandInFileSystem;
-}
-#endif
+#include "temp_dir.h"
 
 namespace corvane {
-
-// A fresh directory made the current one for the life of the object; the old current
-// directory comes back and the directory goes, with everything in it, at the end.
-class TempDirectory {
- public:
-  TempDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-  }
-  ~TempDirectory() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
 
 // Passes everything on to another file system that can be changed at any time, so a
 // test can put a fault-making wrapper between the program and the files.
@@ -79,8 +46,8 @@ inline constexpr Micros millis(double ms) { return static_cast<Micros>(ms * 1'00
 class HeadlessFixture : public ::testing::Test {
  protected:
   // Members in this order: the directory is current before the file system is used.
-  TempDirectory dir;
-  FixtureFileSystem realFiles;
+  TempDir dir{true};
+  LinuxFileSystem realFiles;
   SwitchableFileSystem files{realFiles};
   HeadlessPlatform platform{files};
 
