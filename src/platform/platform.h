@@ -35,3 +35,12 @@ Key waitKey(Platform& platform);
 void waitSeconds(Platform& platform, int seconds);
 
 }  // namespace corvane
+
+namespace corvane {
+
+// Thrown out of the platform's waits when SIGTERM or SIGHUP asked the program to end.
+struct TerminationRequested {
+  int signal = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,19 @@
+// The one error handler of the run: a failure at a site becomes a message and the
+// point where the program goes on.
+#pragma once
+#include "core/failure_site.h"
+#include "core/resume.h"
+#include "core/session.h"
+#include "platform/failure.h"
+
+namespace corvane {
+
+// Shows what the failure calls for and returns where the program goes on. A second
+// failure while the handler runs ends the program at once (throws ProgramExit).
+ResumePoint handleFailure(Session& session, const Failure& failure, FailureSite site);
+
+// handleFailure, then returns when the program goes on at `here` (the caller's own
+// resume point), otherwise throws Resume{point} to the resume point that owns it.
+void recover(Session& session, const Failure& failure, FailureSite site, ResumePoint here);
+
+}  // namespace corvane
