@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
+#include "key_print.h"
+
 namespace corvane {
-
-void PrintTo(const Key& k, std::ostream* os) { *os << (k.extended ? "scan " : "byte ") << int(k.code); }
-
 namespace {
 
 using Keys = std::vector<Key>;

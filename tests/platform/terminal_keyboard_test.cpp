@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
+#include "key_print.h"
 #include "platform/terminal_session.h"
 #include "pty_pair.h"
 
 namespace corvane {
-
-void PrintTo(const Key& k, std::ostream* os);
-
 namespace {
 
 struct ManualClock : Clock {
