@@ -11,10 +11,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "platform/linux_clock.h"
 #include "platform/ncurses_renderer.h"
 #include "platform/screen.h"
 #include "platform/terminal_keyboard.h"
@@ -22,15 +23,6 @@
 
 namespace corvane {
 namespace {
-
-struct MonotonicClock : Clock {
-  Micros now() const override {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return Micros{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
-  }
-  LocalTime localTime() const override { return {2026, 1, 1, 0, 0, 0}; }
-};
 
 void write(Screen& s, int row, int column, int fg, int bg, const Bytes& text) {
   s.moveCursor(row, column);
@@ -96,7 +88,7 @@ int run(const std::string& scenario, const char* resultFile) {
   {
     TerminalSession session(STDIN_FILENO);
     NcursesRenderer renderer(stdout, stdin);
-    MonotonicClock clock;
+    LinuxClock clock;
     TerminalKeyboard keyboard(STDIN_FILENO, clock);
     Screen screen;
     Bytes log;
