@@ -32,6 +32,8 @@ struct ScreenCase {
 constexpr bool kCurrent = false;
 constexpr bool kEarlier = true;
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
 class IncomingScreen : public SessionFixture, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(IncomingScreen, ShowsChunks) {

@@ -30,6 +30,8 @@ struct ReadCase {
   std::string shown;  // row 1 afterwards
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadLine : public SessionFixture, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadLine, ReadsUntilReturn) {
