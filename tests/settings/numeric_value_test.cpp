@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "settings/defaults_table.h"
 
 namespace corvane {
 namespace {
+
+// A test name from the case's index and its text, in the letters gtest allows.
+template <typename Info>
+std::string caseName(const Info& testInfo) {
+  std::string name = "Case" + std::to_string(testInfo.index) + "_";
+  for (char c : testInfo.param.text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
 
 struct ValueCase {
   Bytes text;
@@ -30,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"&", 0}, ValueCase{"&HG", 0},
         ValueCase{" \t\n 12", 12}, ValueCase{"12abc", 12}, ValueCase{"10 ", 10}, ValueCase{"1.2.3", 1.2},
         ValueCase{"abc", 0}, ValueCase{"", 0}, ValueCase{"-", 0}, ValueCase{".", 0}, ValueCase{"+-1", 0},
-        ValueCase{"\r12", 0}, ValueCase{"1E-999", 0}));
+        ValueCase{"\r12", 0}, ValueCase{"1E-999", 0}),
+    [](const auto& testInfo) { return caseName(testInfo); });
 
 TEST(NumericValue, HugeExponentIsInfinite) {
   EXPECT_TRUE(std::isinf(numericValue("1E999")));
@@ -54,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WholeCase{"-2.4", -2}, WholeCase{"3.5", 4}, WholeCase{"32767", 32767},
                       WholeCase{"32767.4", 32767}, WholeCase{"40000", 32767}, WholeCase{"-32768", -32768},
                       WholeCase{"-99999", -32768}, WholeCase{"1E999", 32767}, WholeCase{"-1E999", -32768},
-                      WholeCase{"&H7FFF", 32767}, WholeCase{"&HFFFF", 32767}, WholeCase{"xyz", 0}));
+                      WholeCase{"&H7FFF", 32767}, WholeCase{"&HFFFF", 32767}, WholeCase{"xyz", 0}),
+    [](const auto& testInfo) { return caseName(testInfo); });
 
 }  // namespace
 }  // namespace corvane
