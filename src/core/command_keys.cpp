@@ -8,6 +8,14 @@ namespace corvane {
 
 namespace {
 
+namespace scan {
+constexpr std::uint8_t ShiftTab = 15, AltQ = 16, AltW = 17, AltE = 18, AltO = 24, AltA = 30, AltH = 35,
+                       AltL = 38, AltX = 45, AltC = 46, AltM = 50, F1 = 59, F10 = 68, Home = 71, Up = 72,
+                       Left = 75, Right = 77, Down = 80, Del = 83, ShiftF1 = 84, CtrlF10 = 103,
+                       AltF1 = 104, AltF10 = 113, CtrlPrtSc = 114, CtrlEnd = 117, Alt1 = 120, Alt0 = 129,
+                       CtrlPgUp = 132;
+}  // namespace scan
+
 bool between(std::uint8_t code, std::uint8_t first, std::uint8_t last) { return code >= first && code <= last; }
 
 // The earlier edition sends the console's own cursor codes for Left and Right.

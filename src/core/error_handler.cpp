@@ -16,10 +16,6 @@ void inlineMessage(Session& session, ByteView text) {
   showInlineMessage(session);
 }
 
-void normalColours(Session& session) {
-  session.screen().setColours(session.state.foreground, session.state.background);
-}
-
 // The printer is being given up on: a second complaint from it while it closes
 // changes nothing, so it is not reported.
 void closePrinterQuietly(Session& session) {
@@ -42,6 +38,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
   Screen& screen = session.screen();
   Speaker& speaker = session.platform.speaker();
   const bool lite = session.edition.lite;
+  if (recovery.point == ResumePoint::ProgramEnd) nonRecoverableStop(session, failure, site);
   switch (recovery.rule) {
     case 1:
       rebuildDefaults(session);
@@ -110,7 +107,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       break;
     case 18:
       screen.moveCursor(1, 40);
-      screen.setColours(st.highlight, st.background);
+      highlightColours(session);
       print(session, "***CAN'T OPEN " + session.defaults.screenDumpFile + "***");
       normalColours(session);
       screen.moveCursor(st.savedRow, st.savedColumn);
@@ -131,8 +128,6 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       speaker.beep();
       printLine(session, "===File NOT FOUND===");
       break;
-    case kNonRecoverableRule:
-      nonRecoverableStop(session, failure, site);
     default:  // rules whose action is only where the program goes on
       break;
   }

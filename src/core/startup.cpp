@@ -14,10 +14,6 @@ namespace {
 
 enum class Step { Defaults, Reinitialise, Screen, KeyStrings };
 
-void normalColours(Session& session) {
-  session.screen().setColours(session.state.foreground, session.state.background);
-}
-
 // A handler decision that ends the program is carried out; any other leaves it to
 // the caller.
 void endIfNoSerialPort(Session& session, ResumePoint point) {
@@ -102,7 +98,7 @@ void drawStartScreen(Session& session) {
   screen.setColours(st.foreground, st.background, st.background);
   screen.clearScreen();
   screen.moveCursor(1, 39);
-  screen.setColours(st.background, st.foreground);
+  reverseColours(session);
   print(session, "     MAKE SURE THAT YOUR MODEM IS ON    ");
   normalColours(session);
   printLine(session);

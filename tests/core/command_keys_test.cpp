@@ -206,7 +206,7 @@ TEST_F(CommandKeys, LoggedDriveTakesTheFirstCharacterAsTyped) {
     EXPECT_EQ(state().loggedDrive, c.drive) << c.typed;
     EXPECT_EQ(row(2), "===SPECIFY LOGGED DRIVE===");
     EXPECT_EQ(row(3), "Current default for file specs: " + before);
-    EXPECT_EQ(row(4).substr(0, 13), "New default: ");
+    EXPECT_EQ(rowText(screen(), 4).substr(0, 13), "New default: ");
     EXPECT_EQ(row(5), "===Proceed...");
   }
 }
@@ -224,7 +224,7 @@ TEST_F(CommandKeys, WidthAlarmTakesTheNumberAtTheStart) {
     EXPECT_EQ(state().marginWidth, c.width) << c.typed;
     EXPECT_EQ(row(1), "===SPECIFY WIDTH ALARM===");
     EXPECT_EQ(row(2), "Current setting for right margin: " + std::to_string(before));
-    EXPECT_EQ(row(3).substr(0, 13), "New setting: ");
+    EXPECT_EQ(rowText(screen(), 3).substr(0, 13), "New setting: ");
     EXPECT_EQ(row(4), "===Proceed...");
   }
 }

@@ -103,7 +103,7 @@ TEST_F(ErrorHandler, MessagesAtTheirPlaces) {
   EXPECT_EQ(row(20), "*** Invalid stripping for entry # 17");
 
   screen().moveCursor(22, 1);
-  print(*session, std::string(79, 'x'));
+  screen().writeText(std::string(79, 'x'));
   handle(ErrorCondition::BadFileName, FailureSite::LineReopenNewParameters);
   EXPECT_EQ(row(22), std::string(30, ' ') + "*** Invalid communication parameter. Try again.");
 

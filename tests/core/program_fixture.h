@@ -56,11 +56,13 @@ class ProgramFixture : public HeadlessFixture {
     make(edition);
     runStartup(*session);
   }
-  // Start-up, with what it sent and rang forgotten.
+  // Start-up, with what it sent and rang forgotten and the terminal area blank (the
+  // banner gone), the cursor where start-up left it.
   void startQuietly(const Edition& edition = Edition::current()) {
     start(edition);
     remote().clearSent();
     platform.bell().clear();
+    screen().clearRegion(1, 1, 24, Screen::kMaxColumns, screen().colours());
   }
 
   // The terminal loop until the script runs out.

@@ -89,7 +89,7 @@ TEST_P(RecoveryTable, RuleAndResumePoint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RecoveryTableCoverage, EveryRuleHasACase) {
   bool seen[kNonRecoverableRule + 1] = {};

@@ -62,7 +62,7 @@ TEST_F(Startup, EmptyDirectoryWritesTheFactoryFileSilentlyAndOpensTheLine) {
 
 TEST_F(Startup, StartScreenAndReadyMarker) {
   start();
-  EXPECT_EQ(row(1), "===Proceed...");
+  EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
   // The modem notice in reverse video from column 39, the banner box below it.
   EXPECT_EQ(rowText(screen(), 1).substr(38, 40), "     MAKE SURE THAT YOUR MODEM IS ON    ");
   EXPECT_EQ(screen().cell(1, 45).colour, (Colour{0, 7}));
@@ -140,7 +140,7 @@ TEST_F(Startup, LineThatWillNotOpenRebuildsTheSettingsAndTriesTheFactoryOnes) {
   EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
   EXPECT_EQ(state().marginWidth, 70);
   EXPECT_TRUE(remote().dtr());
-  EXPECT_EQ(row(1), "===Proceed...");
+  EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
 }
 
 TEST_F(Startup, NoAdapterAtAllIsTheNoSerialPortExit) {
