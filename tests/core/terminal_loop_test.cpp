@@ -118,6 +118,15 @@ TEST_F(TerminalLoopTest, SendTimeoutShowsTheModemMessagesAndTheLoopGoesOn) {
   EXPECT_EQ(remote().sentText(), "b");
 }
 
+TEST_F(TerminalLoopTest, QueueOverflowSendsXoffAndLaterXon) {
+  remote().deliverNow("abc");
+  remote().failNextPending(ErrorCondition::CommBufferOverflow);
+  runLoop();
+  EXPECT_EQ(row(2), "<<OVERFLOW>>abc");
+  EXPECT_EQ(remote().sentText(), "\x13\x11");
+  EXPECT_FALSE(state().xoffSent);
+}
+
 TEST_F(TerminalLoopTest, IdleLoopWaitsInsteadOfPolling) {
   const auto idles = platform.idleCount();
   typeIn(seconds(100), "z");
