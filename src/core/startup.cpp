@@ -60,7 +60,7 @@ Step stepAfter(Session& session, ResumePoint point) {
   }
 }
 
-// Step 5: the settings from corvane.def, or the file rebuilt.
+// The settings from corvane.def, or the file rebuilt.
 Step readSettings(Session& session) {
   DefaultsOutcome outcome;
   try {
@@ -89,7 +89,7 @@ Step readSettings(Session& session) {
   return Step::Reinitialise;
 }
 
-// Steps 6 to 8.
+// The start screen: the modem notice, the banner box and the version line.
 void drawStartScreen(Session& session) {
   Screen& screen = session.screen();
   const SessionState& st = session.state;
@@ -105,10 +105,11 @@ void drawStartScreen(Session& session) {
   drawBanner(session);
 }
 
-// Step 9: the function-key strings are loaded from the key file here.
+// The function-key strings are loaded from the key file here.
 void loadKeyStrings(Session&) {}
 
-// Step 10. False when the settings were rebuilt and the line is to be tried again.
+// The line opened and the modem initialised. False when the settings were rebuilt
+// and the line is to be tried again with them.
 bool openLine(Session& session, bool factorySettings) {
   SerialLine& line = session.line();
   const SessionState& st = session.state;
@@ -127,7 +128,7 @@ bool openLine(Session& session, bool factorySettings) {
   }
 }
 
-// Step 11.
+// Row 25, the ready marker, and the terminal loop may begin.
 void showReady(Session& session) {
   session.state.savedRow = session.state.savedColumn = 1;
   drawStatusLine(session);
