@@ -63,6 +63,7 @@ struct SessionState {
   Bytes cursorKeyPrefix = "\x1b";
   int savedRow = 1, savedColumn = 1;
   Bytes redialNumber;
+  std::int16_t dialEntryNumber = 0;  // the dialing entry being opened or checked
   Bytes captureFileName, transferFileName;
   StripTable stripTable;
   Bytes crSubstitute;  // one byte, or empty
