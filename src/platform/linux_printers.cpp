@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 
 extern char** environ;
@@ -219,22 +220,32 @@ Bytes LinuxPrinters::deviceKey(ByteView name) const {
     return Bytes(name);
   }
   Bytes key = upperCase(name);
-  if (!files_.count(key)) fail(ErrorCondition::BadFileName, "no printer \"" + Bytes(name) + "\"");
-  return key;
+  if (files_.count(key)) return key;
+  // Any other name is a file that the printer output is appended to.
+  (void)linuxPath(name);  // BadFileName for a name that is no file name either
+  return Bytes(name);
 }
 
+// A printer that cannot be opened is one that is not ready, as the PC reports a printer
+// that is off or missing: a time-out, never a failure of another kind.
 std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
-  Bytes key = deviceKey(name);
-  auto width = widths_.find(key);
-  int columns = width == widths_.end() ? kDefaultWidth : width->second;
-  if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
-  const std::string& path = files_.at(key);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int e = errno;
-    fail(fileErrorCondition(e), errnoText("printer " + path, e));
+  try {
+    Bytes key = deviceKey(name);
+    auto width = widths_.find(key);
+    int columns = width == widths_.end() ? kDefaultWidth : width->second;
+    if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
+    auto device = files_.find(key);
+    const std::string path = device != files_.end() ? device->second : pathForWriting(linuxPath(key));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      int e = errno;
+      fail(e == ENOSPC ? ErrorCondition::OutOfPaper : ErrorCondition::DeviceTimeout, errnoText("printer " + path, e));
+    }
+    return std::make_unique<FilePrinter>(fd, path, columns);
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::OutOfPaper || failure.condition() == ErrorCondition::DeviceTimeout) throw;
+    fail(ErrorCondition::DeviceTimeout, failure.what());
   }
-  return std::make_unique<FilePrinter>(fd, path, columns);
 }
 
 void LinuxPrinters::setPrinterWidth(ByteView name, int columns) {

@@ -1,5 +1,7 @@
 #include "platform/headless/recording_printers.h"
 
+#include "platform/dos_path.h"
+
 #include <string>
 
 namespace corvane {
@@ -61,9 +63,10 @@ Bytes RecordingPrinters::key(ByteView name) const {
   Bytes upper(name);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (upper != "LPT1:" && upper != "LPT2:" && upper != "LPT3:" && upper != "PRN:")
-    fail(ErrorCondition::BadFileName, "no printer \"" + Bytes(name) + "\"");
-  return upper;
+  if (upper == "LPT1:" || upper == "LPT2:" || upper == "LPT3:" || upper == "PRN:") return upper;
+  // Any other name is a file the output goes to.
+  (void)linuxPath(name);  // BadFileName for a name that is no file name either
+  return Bytes(name);
 }
 
 void RecordingPrinters::maybeFail(Step step) {
@@ -85,7 +88,12 @@ void RecordingPrinters::clear() {
 }
 
 std::unique_ptr<PrinterOutput> RecordingPrinters::openPrinter(ByteView name) {
-  Bytes k = key(name);
+  Bytes k;
+  try {
+    k = key(name);
+  } catch (const Failure& failure) {
+    fail(ErrorCondition::DeviceTimeout, failure.what());  // as the real printers: not ready
+  }
   maybeFail(Step::Open);
   auto width = widths_.find(k);
   events_.push_back({Event::Kind::Open, clock_.now(), k});
