@@ -12,14 +12,13 @@
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
+#include "platform/print_width.h"
 
 extern char** environ;
 
 namespace corvane {
 namespace {
 
-constexpr int kNoLimit = 255;
-constexpr int kDefaultWidth = 80;
 
 Bytes upperCase(ByteView text) {
   Bytes out(text);
@@ -37,18 +36,7 @@ class WidthOutput : public PrinterOutput {
   void printText(ByteView bytes) final {
     Bytes out;
     out.reserve(bytes.size() + 2);
-    for (char c : bytes) {
-      if (c == '\r' || c == '\n') {
-        column_ = 0;
-      } else {
-        if (width_ != kNoLimit && column_ == width_) {
-          out += "\r\n";
-          column_ = 0;
-        }
-        ++column_;
-      }
-      out += c;
-    }
+    width_.apply(bytes, out);
     send(out);
   }
 
@@ -56,8 +44,7 @@ class WidthOutput : public PrinterOutput {
   virtual void send(ByteView bytes) = 0;
 
  private:
-  int width_;
-  int column_ = 0;
+  PrintWidth width_;
 };
 
 class FilePrinter : public WidthOutput {
@@ -232,7 +219,7 @@ std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
   try {
     Bytes key = deviceKey(name);
     auto width = widths_.find(key);
-    int columns = width == widths_.end() ? kDefaultWidth : width->second;
+    int columns = width == widths_.end() ? PrintWidth::kDefault : width->second;
     if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
     auto device = files_.find(key);
     const std::string path = device != files_.end() ? device->second : pathForWriting(linuxPath(key));
@@ -250,7 +237,7 @@ std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
 
 void LinuxPrinters::setPrinterWidth(ByteView name, int columns) {
   Bytes key = deviceKey(name);
-  if (columns < 1 || columns > kNoLimit)
+  if (columns < 1 || columns > PrintWidth::kNoLimit)
     fail(ErrorCondition::IllegalFunctionCall, "printer width " + std::to_string(columns) + " outside 1-255");
   widths_[key] = columns;
 }

@@ -1,17 +1,11 @@
 #include "platform/headless/recording_printers.h"
 
-#include "platform/dos_path.h"
-
 #include <string>
 
+#include "platform/dos_path.h"
+#include "platform/print_width.h"
+
 namespace corvane {
-
-namespace {
-
-constexpr int kNoLimit = 255;
-constexpr int kDefaultWidth = 80;
-
-}  // namespace
 
 class RecordedOutput : public PrinterOutput {
  public:
@@ -24,19 +18,7 @@ class RecordedOutput : public PrinterOutput {
   void printText(ByteView bytes) override {
     if (!open_) fail(ErrorCondition::BadFileNumber, "printing to a closed printer");
     printers_.maybeFail(RecordingPrinters::Step::Print);
-    Bytes& out = printers_.output_[name_];
-    for (char c : bytes) {
-      if (c == '\r' || c == '\n') {
-        column_ = 0;
-      } else {
-        if (width_ != kNoLimit && column_ == width_) {
-          out += "\r\n";
-          column_ = 0;
-        }
-        ++column_;
-      }
-      out += c;
-    }
+    width_.apply(bytes, printers_.output_[name_]);
   }
 
   void close() override {
@@ -50,8 +32,7 @@ class RecordedOutput : public PrinterOutput {
  private:
   RecordingPrinters& printers_;
   Bytes name_;
-  int width_;
-  int column_ = 0;
+  PrintWidth width_;
   bool open_ = true;
 };
 
@@ -98,12 +79,12 @@ std::unique_ptr<PrinterOutput> RecordingPrinters::openPrinter(ByteView name) {
   auto width = widths_.find(k);
   events_.push_back({Event::Kind::Open, clock_.now(), k});
   ++openCount_;
-  return std::make_unique<RecordedOutput>(*this, k, width == widths_.end() ? kDefaultWidth : width->second);
+  return std::make_unique<RecordedOutput>(*this, k, width == widths_.end() ? PrintWidth::kDefault : width->second);
 }
 
 void RecordingPrinters::setPrinterWidth(ByteView name, int columns) {
   Bytes k = key(name);
-  if (columns < 1 || columns > 255)
+  if (columns < 1 || columns > PrintWidth::kNoLimit)
     fail(ErrorCondition::IllegalFunctionCall, "printer width " + std::to_string(columns) + " outside 1-255");
   widths_[k] = columns;
   events_.push_back({Event::Kind::Width, clock_.now(), k, columns});
