@@ -20,13 +20,6 @@ namespace corvane {
 namespace {
 
 
-Bytes upperCase(ByteView text) {
-  Bytes out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 std::string errnoText(const std::string& what, int e) { return what + ": " + std::strerror(e); }
 
 // Counts columns and puts the line break in where the width asks for one.
@@ -197,7 +190,7 @@ std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int widt
 LinuxPrinters::LinuxPrinters(const std::map<Bytes, std::string>& devicePaths, int pipeTimeoutMs)
     : files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
       pipeTimeoutMs_(pipeTimeoutMs) {
-  for (const auto& [name, path] : devicePaths) files_[upperCase(name)] = path;
+  for (const auto& [name, path] : devicePaths) files_[upperCased(name)] = path;
 }
 
 Bytes LinuxPrinters::deviceKey(ByteView name) const {
@@ -206,7 +199,7 @@ Bytes LinuxPrinters::deviceKey(ByteView name) const {
     if (name.find('\0') != ByteView::npos) fail(ErrorCondition::BadFileName, "NUL in printer command");
     return Bytes(name);
   }
-  Bytes key = upperCase(name);
+  Bytes key = upperCased(name);
   if (files_.count(key)) return key;
   // Any other name is a file that the printer output is appended to.
   (void)linuxPath(name);  // BadFileName for a name that is no file name either
