@@ -68,12 +68,14 @@ bool TerminalLoop::passSteps() {
     if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
     key = session_.platform.pollKey();
   }
-  if (key) handleKey(*key);
+  // After a command the pass starts again with the keyboard: a key typed meanwhile
+  // comes before what waits on the line.
+  if (key && !handleKey(*key)) return true;
   const bool incoming = runIncoming();
   return key || incoming;
 }
 
-void TerminalLoop::handleKey(Key key) {
+bool TerminalLoop::handleKey(Key key) {
   if (key.extended) {
     std::optional<Bytes> text;
     try {
@@ -81,14 +83,16 @@ void TerminalLoop::handleKey(Key key) {
     } catch (const Failure& failure) {
       recover(session_, failure, FailureSite::CommandKey, ResumePoint::TerminalLoop);
     }
-    if (text && !text->empty()) typeText(*text);
-    return;
+    if (!text) return false;
+    if (!text->empty()) typeText(*text);
+    return true;
   }
   if (key.code == 8) {
     backspace();
-    return;
+    return true;
   }
   typeText(key.text());
+  return true;
 }
 
 void TerminalLoop::typeText(ByteView text) {

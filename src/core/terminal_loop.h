@@ -19,7 +19,8 @@ class TerminalLoop {
 
  private:
   bool passSteps();
-  void handleKey(Key key);
+  // False when the key ran a command (or was ignored): the pass ends there.
+  bool handleKey(Key key);
   void typeText(ByteView text);
   void backspace();
   void echoToPrinter(ByteView text);

@@ -82,6 +82,30 @@ TEST_F(TerminalLoopTest, KeyIsHandledBeforeTheBytesWaitingOnTheLine) {
   EXPECT_EQ(row(2), "kLINE");
 }
 
+// A command, and an extended key with no command, end the pass: the next pass polls
+// the keyboard again, so a key typed after it still comes before the waiting bytes.
+TEST_F(TerminalLoopTest, AfterACommandTheNextKeyComesBeforeTheLine) {
+  state().echoOn = true;
+  state().marginWidth = 0;
+  const struct {
+    Key key;
+    std::vector<std::string> rows;  // from row 1 of a cleared screen
+  } cases[] = {
+      {scan(15), {"840120", "kLINE"}},  // Shift-Tab prints the version
+      {scan(1), {"kLINE"}},             // no command
+  };
+  for (const auto& c : cases) {
+    screen().clearScreen();
+    remote().deliverNow("LINE");
+    remote().serviceCount();
+    keys().pressNow(c.key);
+    keys().typeNow("k");
+    runLoop();
+    for (size_t r = 0; r < c.rows.size(); ++r)
+      EXPECT_EQ(row(static_cast<int>(r) + 1), c.rows[r]) << "scan " << int(c.key.code) << "\n" << screenDump();
+  }
+}
+
 // The second key is there when the first chunk has been shown: it interrupts the
 // burst and is acted on before the rest of it.
 TEST_F(TerminalLoopTest, KeyPressedDuringALongBurstIsActedOnBetweenChunks) {
