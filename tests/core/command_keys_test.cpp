@@ -30,6 +30,65 @@ class CommandKeys : public ProgramFixture {
     from = at + text.size();
     return remote().sent()[at].time;
   }
+
+  // The texts in which the two editions differ.
+  struct EditionTexts {
+    std::string proceed, printoutOn, printoutOff, version;
+  };
+  // Each small command from a cleared screen: what it prints row by row, and how often
+  // it beeps. Row 2 can be written on first, to show the blanks a text ends in.
+  void expectSmallCommandSequences(const EditionTexts& t) {
+    const struct {
+      const char* name;
+      std::vector<Key> pressed;
+      std::string typed;
+      std::vector<std::string> rows;
+      size_t rings;
+      std::string row2Before = {};
+    } cases[] = {
+        {"echo", {alt('E')}, "", {"", "===ECHO ON==="}, 1},
+        {"printout on and off", {kCtrlPgUp, kCtrlPgUp}, "", {"", t.printoutOn, "", t.printoutOff}, 2},
+        {"logged drive",
+         {alt('L')},
+         "c\r",
+         {"", "===SPECIFY LOGGED DRIVE===", "Current default for file specs: B:", "New default: c", t.proceed},
+         1},
+        {"width alarm",
+         {alt('W')},
+         "65\r",
+         {"===SPECIFY WIDTH ALARM===", "Current setting for right margin: 70 " + std::string(42, '#'),
+          "New setting: 65", t.proceed},
+         1,
+         std::string(79, '#')},
+        {"nothing to redial", {alt('Q')}, "", {"(nothing to redial)", t.proceed}, 1},
+        {"exit answered no",
+         {alt('X')},
+         "n",
+         {"===EXIT TO DOS===", "", "WARNING!  If you proceed you will terminate the program.",
+          "Do you want to do this (y/n)?", t.proceed},
+         1},
+        {"version", {scan(15)}, "", {t.version}, 0},
+        {"break", {scan(117)}, "", {}, 0},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      state().echoOn = false;
+      state().loggedDrive = "B:";
+      state().marginWidth = 70;
+      screen().clearScreen();
+      screen().moveCursor(2, 1);
+      screen().writeText(c.row2Before);
+      screen().moveCursor(1, 1);
+      platform.bell().clear();
+      for (const Key& k : c.pressed) keys().pressNow(k);
+      typeAndRun(c.typed);
+      for (int r = 1; r <= 24; ++r) {
+        const std::string want = static_cast<size_t>(r) <= c.rows.size() ? c.rows[static_cast<size_t>(r - 1)] : "";
+        EXPECT_EQ(row(r), want) << "row " << r << "\n" << screenDump();
+      }
+      EXPECT_EQ(platform.bell().rings(), c.rings);
+    }
+  }
 };
 
 TEST_F(CommandKeys, TextKeysAreSentAsIfTyped) {
@@ -257,6 +316,10 @@ TEST_F(CommandKeys, TerminalTypeColumnsAndSummary) {
   EXPECT_EQ(rowText(screen(), 2).substr(39, 38), "  ===CORVANE III  COMMAND SUMMARY===  ");
 }
 
+TEST_F(CommandKeys, SmallCommandsPrintAndBeepInTheirOrder) {
+  expectSmallCommandSequences({"===Proceed...", "===Printout ON ===", "===Printout OFF===", "840120"});
+}
+
 TEST_F(CommandKeys, CommandRemembersWhereTheTerminalTextStood) {
   screen().moveCursor(7, 12);
   pressAndRun({alt('E')});
@@ -289,6 +352,10 @@ TEST_F(EarlierEditionKeys, LeftAndRightAreTheConsoleCursorCodes) {
   EXPECT_EQ(screen().cursorColumn(), 3);
   EXPECT_EQ(remote().sentText(), "abc\x1d\x1d\x1c");
   EXPECT_EQ(state().typedColumn, 6);
+}
+
+TEST_F(EarlierEditionKeys, SmallCommandsPrintTheEarlierTexts) {
+  expectSmallCommandSequences({"===Proceed ...", "===PRINTOUT ON===", "===PRINTOUT OFF===", "830326"});
 }
 
 TEST_F(EarlierEditionKeys, VersionAndPrintoutTexts) {
