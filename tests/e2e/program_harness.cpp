@@ -394,6 +394,10 @@ void TmuxPane::bytes(std::string_view raw) {
   tmux(args);
 }
 
+void TmuxPane::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
 std::pair<int, int> TmuxPane::cursor() const {
   std::istringstream in(tmux({"display-message", "-p", "-t", "e2e", "#{cursor_y} #{cursor_x}"}));
   int y = -1, x = -1;

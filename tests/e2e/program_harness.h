@@ -122,6 +122,8 @@ class TmuxPane {
   // Raw bytes, as the terminal would deliver them.
   void bytes(std::string_view raw);
 
+  // Resizes the terminal (the program gets SIGWINCH).
+  void resize(int columns, int rows);
   // Where the terminal cursor stands, 1-based {row, column}.
   std::pair<int, int> cursor() const;
   pid_t panePid() const;

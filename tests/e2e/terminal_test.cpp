@@ -108,6 +108,32 @@ TEST_F(TerminalOnLine, DrawsTheBannerProceedAndHelpLine) {
   EXPECT_EQ(pane().cursor(), std::make_pair(2, 1));
 }
 
+TEST_F(TerminalOnLine, ShowsANoticeInASmallTerminalAndRedrawsWhenItGrows) {
+  ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& s) { return s.row(25) == kHelpLine; }))
+      << pane().lastDump();
+
+  pane().resize(60, 20);
+  auto nonEmptyRows = [](const PaneScreen& s) {
+    int n = 0;
+    for (int r = 1; r <= 25; ++r) n += s.row(r).empty() ? 0 : 1;
+    return n;
+  };
+  EXPECT_TRUE(pane().waitForScreen([&](const PaneScreen& s) {
+    return nonEmptyRows(s) == 1 && !s.contains("CORVANE III");
+  })) << "no one-line notice\n" << pane().lastDump();
+
+  // Text that arrives meanwhile is kept in the picture and shown once there is room.
+  run.line.send("while small");
+  pane().resize(80, 25);
+  EXPECT_TRUE(pane().waitForScreen([](const PaneScreen& s) {
+    return s.contains("while small") && s.contains("CORVANE III");
+  })) << pane().lastDump();
+  PaneScreen s = pane().screen();
+  EXPECT_EQ(s.row(25), kHelpLine) << s.dump();
+  EXPECT_EQ(s.cells(2, 1, 11), "while small") << s.dump();
+  EXPECT_EQ(s.cells(3, 39, 40), boxRow("      =====   CORVANE III    =====")) << s.dump();
+}
+
 TEST_F(TerminalOnLine, OpensTheLineRawAtItsSpeed) {
   termios t = run.line.lineSettings();
   EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B9600));
@@ -145,9 +171,11 @@ TEST_F(TerminalOnLine, SendsTypedKeysToTheLineUnchanged) {
     } else {
       pane().keys(c.tmuxKeys);
     }
-    // Each case ends with a marker key so that extra bytes sent for the case show up.
+    std::string got = run.line.receiveUntil(c.expected);
+    // Then a marker key, so that extra bytes sent for the case show up. It goes only
+    // after the case's bytes arrived: an Escape followed at once by "#" would be Alt-#.
     pane().type("#");
-    std::string got = run.line.receiveUntil("#");
+    got += run.line.receiveUntil("#");
     EXPECT_EQ(got, c.expected + "#") << c.name;
   }
 }
