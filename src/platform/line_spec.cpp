@@ -44,7 +44,9 @@ bool allDigits(ByteView text) {
 
 LineSpec parseLineSpec(ByteView spec) {
   LineSpec out;
-  auto colon = spec.find(':');
+  // The port ends at the last colon before the settings: device names such as
+  // /dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0 hold colons of their own.
+  auto colon = spec.substr(0, spec.find(',')).rfind(':');
   if (colon == ByteView::npos || colon == 0) malformed(spec);
   out.portName = Bytes(spec.substr(0, colon + 1));
   ByteView port = spec.substr(0, colon);

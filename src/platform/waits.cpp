@@ -27,7 +27,7 @@ void waitSeconds(Platform& platform, int seconds) {
     if (now < previous) ++elapsedDays;
     previous = now;
     if (now + elapsedDays * kDay > deadline) return;
-    // Wake at the next second boundary by the monotonic clock.
+    // The time of day counts whole seconds only: look again every 1/20 second.
     platform.idle(clock.now() + 1'000'000 / 20);
   }
 }

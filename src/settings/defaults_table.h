@@ -33,20 +33,41 @@ enum class DefaultsOutcome { Ok, Missing, Upgraded, Bad };
 inline constexpr const char* kDefaultsFileName = "corvane.def";
 inline constexpr const char* kFileMarker = "INITIALIII";
 
+inline constexpr const char* kDefaultsBackupName = "corvane.bak";
+
 DefaultsTable factoryDefaults(const Edition& edition);
 
-// Fills the table from corvane.def; never throws for a damaged or missing file.
+// Fills the table from corvane.def. A missing or damaged file never throws: it gives
+// Missing (cannot be opened), Upgraded (the last pair could not be read: a file of the
+// earlier edition, whose last entry is now set to its factory value; only in an edition
+// that upgrades short files) or Bad. The one exception: when reading the file's bytes
+// (which happens with its first marker record) fails with TooManyFiles,
+// DiskWriteProtected or DiskNotReady, that Failure is thrown so that the caller can
+// show the drive message and read again; the table is then untouched.
 DefaultsOutcome readDefaultsFile(Session& session);
 // Creates or replaces corvane.def with the table (disk failures are thrown).
 void writeDefaultsFile(Session& session);
-// factoryDefaults, writeDefaultsFile, applyDefaults.
+// factoryDefaults, writeDefaultsFile, applyDefaults. When the file cannot be written the
+// factory table is applied all the same, and then the write Failure is thrown for the
+// caller to report: the session always runs on the factory settings afterwards.
 void rebuildDefaults(Session& session);
+// Before the settings file is re-initialised: copies the bytes of an existing
+// corvane.def to corvane.bak (replacing an older copy), so the user's settings are not
+// lost. True when the copy was made; any failure only gives false.
+bool keepDefaultsBackup(Session& session);
+// Normalises the entries that applying rewrites, fills the derived fields and the
+// session's settings, then resetToDefaults. A printer width the printer refuses is
+// skipped silently. Colours are taken as the numbers stored; the screen keeps of them
+// what it can show.
 void applyDefaults(Session& session);
+// The working copies (line specification, echo, messages, strip table, pacing) back to
+// the derived defaults; commParams stays as it is.
 void resetToDefaults(Session& session);
 
 // BASIC's VAL: sign, digits, decimals, exponent with E or D, &H hex, &O and & octal.
 double numericValue(ByteView text);
-// numericValue rounded to the nearest integer, kept in 16 bits.
+// numericValue rounded to the nearest integer, halves away from zero; values outside
+// -32768..32767 are held at the nearer end of that range.
 std::int16_t wholeNumber(ByteView text);
 
 }  // namespace corvane

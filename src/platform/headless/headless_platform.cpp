@@ -1,0 +1,34 @@
+#include "platform/headless/headless_platform.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+HeadlessPlatform::HeadlessPlatform(FileSystem& files) : files_(files) {
+  screen_.setBell([this] { speaker_.beep(); });
+}
+
+void HeadlessPlatform::idle(std::optional<Micros> deadline) {
+  ++idleCount_;
+  pollsSinceIdle_ = 0;
+  // Bytes that were held while the queue was full go in as soon as there is room,
+  // as the kernel's buffer would be read at once.
+  if (line_.serviceCount() > 0) return;
+
+  // A key whose time has come but that the program has not taken yet is no new
+  // input: the wait goes on to the next event, as poll() would.
+  std::optional<Micros> next = keys_.nextKeyAfter(clock_.now());
+  for (auto candidate : {line_.nextDelivery(), deadline})
+    if (candidate && (!next || *candidate < *next)) next = candidate;
+  if (!next) throw HeadlessScriptEnded{"nothing left to wait for", clock_.now()};
+  clock_.advanceTo(*next);
+  line_.service();
+}
+
+std::optional<Key> HeadlessPlatform::pollKey() {
+  if (++pollsSinceIdle_ > spinLimit_)
+    throw HeadlessScriptEnded{"the program polls the keyboard without ever waiting", clock_.now()};
+  return keys_.pollKey();
+}
+
+}  // namespace corvane

@@ -1,0 +1,104 @@
+#include "platform/headless/recording_printers.h"
+
+#include <string>
+
+namespace corvane {
+
+namespace {
+
+constexpr int kNoLimit = 255;
+constexpr int kDefaultWidth = 80;
+
+}  // namespace
+
+class RecordedOutput : public PrinterOutput {
+ public:
+  RecordedOutput(RecordingPrinters& printers, Bytes name, int width)
+      : printers_(printers), name_(std::move(name)), width_(width) {}
+  ~RecordedOutput() override {
+    if (open_) --printers_.openCount_;
+  }
+
+  void printText(ByteView bytes) override {
+    if (!open_) fail(ErrorCondition::BadFileNumber, "printing to a closed printer");
+    printers_.maybeFail(RecordingPrinters::Step::Print);
+    Bytes& out = printers_.output_[name_];
+    for (char c : bytes) {
+      if (c == '\r' || c == '\n') {
+        column_ = 0;
+      } else {
+        if (width_ != kNoLimit && column_ == width_) {
+          out += "\r\n";
+          column_ = 0;
+        }
+        ++column_;
+      }
+      out += c;
+    }
+  }
+
+  void close() override {
+    if (!open_) return;
+    open_ = false;
+    --printers_.openCount_;
+    printers_.events_.push_back({RecordingPrinters::Event::Kind::Close, printers_.clock_.now(), name_});
+    printers_.maybeFail(RecordingPrinters::Step::Close);
+  }
+
+ private:
+  RecordingPrinters& printers_;
+  Bytes name_;
+  int width_;
+  int column_ = 0;
+  bool open_ = true;
+};
+
+Bytes RecordingPrinters::key(ByteView name) const {
+  if (!name.empty() && name[0] == '|') {
+    if (name.find_first_not_of(' ', 1) == ByteView::npos) fail(ErrorCondition::BadFileName, "printer command missing");
+    return Bytes(name);
+  }
+  Bytes upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (upper != "LPT1:" && upper != "LPT2:" && upper != "LPT3:" && upper != "PRN:")
+    fail(ErrorCondition::BadFileName, "no printer \"" + Bytes(name) + "\"");
+  return upper;
+}
+
+void RecordingPrinters::maybeFail(Step step) {
+  auto fault = faults_.find(step);
+  if (fault == faults_.end()) return;
+  ErrorCondition c = fault->second;
+  faults_.erase(fault);
+  fail(c, "scripted printer failure");
+}
+
+Bytes RecordingPrinters::output(ByteView name) const {
+  auto found = output_.find(key(name));
+  return found == output_.end() ? Bytes() : found->second;
+}
+
+void RecordingPrinters::clear() {
+  output_.clear();
+  events_.clear();
+}
+
+std::unique_ptr<PrinterOutput> RecordingPrinters::openPrinter(ByteView name) {
+  Bytes k = key(name);
+  maybeFail(Step::Open);
+  auto width = widths_.find(k);
+  events_.push_back({Event::Kind::Open, clock_.now(), k});
+  ++openCount_;
+  return std::make_unique<RecordedOutput>(*this, k, width == widths_.end() ? kDefaultWidth : width->second);
+}
+
+void RecordingPrinters::setPrinterWidth(ByteView name, int columns) {
+  Bytes k = key(name);
+  if (columns < 1 || columns > 255)
+    fail(ErrorCondition::IllegalFunctionCall, "printer width " + std::to_string(columns) + " outside 1-255");
+  widths_[k] = columns;
+  events_.push_back({Event::Kind::Width, clock_.now(), k, columns});
+}
+
+}  // namespace corvane

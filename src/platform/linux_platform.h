@@ -1,0 +1,38 @@
+// The real platform: the terminal the program runs in, drawn with ncurses; the serial
+// device through termios; printers, files and the clock of this machine. Every wait
+// of the program blocks here in poll() on the keyboard, the line and the signals.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace corvane {
+
+class LinuxPlatform : public Platform {
+ public:
+  // Puts the terminal in raw mode and starts drawing; the destructor restores it.
+  LinuxPlatform();
+  ~LinuxPlatform() override;
+  LinuxPlatform(const LinuxPlatform&) = delete;
+  LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+  SerialLine& line() override;
+  Screen& screen() override;
+  Keyboard& keyboard() override;
+  Printers& printers() override;
+  Speaker& speaker() override;
+  Clock& clock() override;
+  FileSystem& files() override;
+  void idle(std::optional<Micros> deadline) override;
+  std::optional<Key> pollKey() override;
+
+ private:
+  struct Parts;
+  void draw();
+  void handleSignals();
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace corvane

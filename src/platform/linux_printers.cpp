@@ -1,0 +1,247 @@
+#include "platform/linux_printers.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/failure.h"
+
+extern char** environ;
+
+namespace corvane {
+namespace {
+
+constexpr int kNoLimit = 255;
+constexpr int kDefaultWidth = 80;
+
+Bytes upperCase(ByteView text) {
+  Bytes out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string errnoText(const std::string& what, int e) { return what + ": " + std::strerror(e); }
+
+// Counts columns and puts the line break in where the width asks for one.
+class WidthOutput : public PrinterOutput {
+ public:
+  explicit WidthOutput(int width) : width_(width) {}
+  void printText(ByteView bytes) final {
+    Bytes out;
+    out.reserve(bytes.size() + 2);
+    for (char c : bytes) {
+      if (c == '\r' || c == '\n') {
+        column_ = 0;
+      } else {
+        if (width_ != kNoLimit && column_ == width_) {
+          out += "\r\n";
+          column_ = 0;
+        }
+        ++column_;
+      }
+      out += c;
+    }
+    send(out);
+  }
+
+ protected:
+  virtual void send(ByteView bytes) = 0;
+
+ private:
+  int width_;
+  int column_ = 0;
+};
+
+class FilePrinter : public WidthOutput {
+ public:
+  FilePrinter(int fd, std::string path, int width) : WidthOutput(width), fd_(fd), path_(std::move(path)) {}
+  ~FilePrinter() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failWrite(errno);
+  }
+
+ protected:
+  void send(ByteView bytes) override {
+    if (fd_ < 0) fail(ErrorCondition::BadFileNumber, path_ + ": printer is closed");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t r = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) failWrite(r < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(r);
+    }
+  }
+
+ private:
+  [[noreturn]] void failWrite(int e) {
+    bool noRoom = e == ENOSPC || e == EDQUOT;
+    fail(noRoom ? ErrorCondition::OutOfPaper : ErrorCondition::DeviceIoError, errnoText("printer " + path_, e));
+  }
+
+  int fd_;
+  std::string path_;
+};
+
+// write() with SIGPIPE held off: a SIGPIPE this write raises is taken before the mask is
+// put back, one that was pending before is left alone.
+ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t n) {
+  sigset_t pipeOnly, saved, pending;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeOnly, &saved);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t r = ::write(fd, data, n);
+  int e = errno;
+  if (r < 0 && e == EPIPE && !wasPending) {
+    timespec zero{};
+    while (sigtimedwait(&pipeOnly, nullptr, &zero) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  errno = e;
+  return r;
+}
+
+class PipePrinter : public WidthOutput {
+ public:
+  PipePrinter(int fd, pid_t pid, std::string command, int width, int timeoutMs)
+      : WidthOutput(width), fd_(fd), pid_(pid), command_(std::move(command)), timeoutMs_(timeoutMs) {}
+  ~PipePrinter() override {
+    try {
+      close();
+    } catch (const Failure&) {
+    }
+  }
+
+  void close() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (failed_) ::kill(-pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failed_) return;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      fail(ErrorCondition::DeviceIoError, "printer command \"" + command_ + "\" failed");
+  }
+
+ protected:
+  void send(ByteView bytes) override {
+    if (fd_ < 0) fail(ErrorCondition::BadFileNumber, "printer command is closed");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t r = writeWithoutSigpipe(fd_, bytes.data() + done, bytes.size() - done);
+      if (r >= 0) {
+        done += static_cast<std::size_t>(r);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN) failWith(ErrorCondition::DeviceIoError, errnoText("printer command \"" + command_ + "\"", errno));
+      pollfd p{fd_, POLLOUT, 0};
+      int ready = ::poll(&p, 1, timeoutMs_);
+      if (ready == 0) failWith(ErrorCondition::DeviceTimeout, "printer command \"" + command_ + "\" takes no output");
+      // POLLERR (the command has gone) shows as EPIPE on the next write.
+    }
+  }
+
+ private:
+  [[noreturn]] void failWith(ErrorCondition condition, const std::string& detail) {
+    failed_ = true;
+    fail(condition, detail);
+  }
+
+  int fd_;
+  pid_t pid_;
+  std::string command_;
+  int timeoutMs_;
+  bool failed_ = false;
+};
+
+std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int width, int timeoutMs) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) fail(ErrorCondition::DeviceUnavailable, errnoText("printer pipe", errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, pipeOnly;
+  sigemptyset(&none);
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &pipeOnly);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  pid_t pid = 0;
+  int e = ::posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (e != 0) {
+    ::close(fds[1]);
+    fail(ErrorCondition::DeviceUnavailable, errnoText("printer command \"" + command + "\"", e));
+  }
+  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  return std::make_unique<PipePrinter>(fds[1], pid, command, width, timeoutMs);
+}
+
+}  // namespace
+
+LinuxPrinters::LinuxPrinters(const std::map<Bytes, std::string>& devicePaths, int pipeTimeoutMs)
+    : files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
+      pipeTimeoutMs_(pipeTimeoutMs) {
+  for (const auto& [name, path] : devicePaths) files_[upperCase(name)] = path;
+}
+
+Bytes LinuxPrinters::deviceKey(ByteView name) const {
+  if (!name.empty() && name[0] == '|') {
+    if (name.find_first_not_of(' ', 1) == ByteView::npos) fail(ErrorCondition::BadFileName, "printer command missing");
+    if (name.find('\0') != ByteView::npos) fail(ErrorCondition::BadFileName, "NUL in printer command");
+    return Bytes(name);
+  }
+  Bytes key = upperCase(name);
+  if (!files_.count(key)) fail(ErrorCondition::BadFileName, "no printer \"" + Bytes(name) + "\"");
+  return key;
+}
+
+std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
+  Bytes key = deviceKey(name);
+  auto width = widths_.find(key);
+  int columns = width == widths_.end() ? kDefaultWidth : width->second;
+  if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
+  const std::string& path = files_.at(key);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int e = errno;
+    fail(fileErrorCondition(e), errnoText("printer " + path, e));
+  }
+  return std::make_unique<FilePrinter>(fd, path, columns);
+}
+
+void LinuxPrinters::setPrinterWidth(ByteView name, int columns) {
+  Bytes key = deviceKey(name);
+  if (columns < 1 || columns > kNoLimit)
+    fail(ErrorCondition::IllegalFunctionCall, "printer width " + std::to_string(columns) + " outside 1-255");
+  widths_[key] = columns;
+}
+
+}  // namespace corvane

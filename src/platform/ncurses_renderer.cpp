@@ -1,0 +1,170 @@
+#include "platform/ncurses_renderer.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
+
+#include <clocale>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "platform/cp437.h"
+
+namespace corvane {
+namespace {
+
+static_assert(std::is_same_v<attr_t, unsigned int>, "Look keeps attributes as attr_t");
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) in ANSI numbers.
+constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+void chooseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// The terminal's DECSCUSR styles of the PC's blinking cursors.
+constexpr int kBlinkingBlock = 1, kBlinkingUnderline = 3;
+
+}  // namespace
+
+NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType) : out_(out) {
+  chooseUtf8Locale();
+  term_ = newterm(terminalType, out, in);
+  if (!term_) {
+    const char* name = terminalType ? terminalType : std::getenv("TERM");
+    throw std::runtime_error(std::string("unknown terminal type ") + (name ? name : "(none)"));
+  }
+  set_term(term_);
+  // newterm leaves the terminal in cbreak mode, which lets Ctrl-C raise a signal again.
+  raw();
+  noecho();
+  nonl();
+  // ncurses never reads the keyboard here; without this it would break off an update
+  // when keys are waiting, and the picture would differ from what we think it shows.
+  typeahead(-1);
+  scrollok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    colours_ = true;
+    sixteenColours_ = COLORS >= 16;
+  }
+  char name[] = "Ss";
+  const char* style = tigetstr(name);
+  if (style && style != reinterpret_cast<const char*>(-1)) cursorStyle_ = style;
+}
+
+NcursesRenderer::~NcursesRenderer() {
+  set_term(term_);
+  char name[] = "Se";
+  const char* reset = tigetstr(name);
+  if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
+  endwin();
+  delscreen(term_);
+}
+
+NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
+  const bool blink = colour.foreground >= 16;
+  const int fg = (blink ? colour.foreground - 16 : colour.foreground) & 15;
+  const int bg = colour.background & 7;
+  attr_t attributes = blink ? A_BLINK : A_NORMAL;
+  if (!colours_) {
+    if (fg >= 8) attributes |= A_BOLD;
+    if (bg != 0) attributes |= A_REVERSE;
+    return {0, attributes};
+  }
+  short terminalFg = kAnsi[fg & 7];
+  if (fg >= 8) {
+    if (sixteenColours_) {
+      terminalFg = static_cast<short>(terminalFg + 8);
+    } else {
+      attributes |= A_BOLD;
+    }
+  }
+  short& pair = pairs_[static_cast<std::size_t>(terminalFg * 8 + bg)];
+  if (pair == 0 && nextPair_ < COLOR_PAIRS) {
+    if (init_pair(nextPair_, terminalFg, kAnsi[bg]) == OK) pair = nextPair_++;
+  }
+  return {pair, attributes};
+}
+
+void NcursesRenderer::showNotice(int columns) {
+  erase();
+  mvaddnstr(0, 0, kTooSmallNotice, columns);
+  curs_set(0);
+  refresh();
+  noticeShown_ = true;
+  valid_ = false;
+  cursorMode_ = -1;
+}
+
+void NcursesRenderer::draw(const Screen& screen) {
+  set_term(term_);
+  if (LINES < kMinRows || COLS < kMinColumns) {
+    if (!noticeShown_) showNotice(COLS);
+    return;
+  }
+  bool changed = false;
+  if (!valid_) {
+    erase();
+    changed = true;
+  }
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    std::array<Cell, Screen::kMaxColumns> want;
+    for (int c = 1; c <= Screen::kMaxColumns; ++c) {
+      want[c - 1] = c <= screen.width() ? screen.cell(r, c) : Cell{};
+    }
+    auto& shown = drawn_[r - 1];
+    if (valid_ && want == shown) continue;
+    for (int c = 0; c < Screen::kMaxColumns; ++c) {
+      const Cell& cell = want[c];
+      Look look = lookOf(cell.colour);
+      wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.ch)), L'\0'};
+      cchar_t cc;
+      setcchar(&cc, glyph, look.attributes, look.pair, nullptr);
+      mvadd_wch(r - 1, c, &cc);  // the last cell of the last row reports ERR, and is drawn
+    }
+    shown = want;
+    changed = true;
+  }
+  valid_ = true;
+  noticeShown_ = false;
+
+  // A PC cursor whose top scan line is in the lower half is an underline.
+  const int mode = !screen.cursorVisible() ? 0 : screen.cursorShapeFirst() >= 5 ? 1 : 2;
+  if (mode != cursorMode_) {
+    if (mode != 0 && cursorStyle_) putp(tparm(cursorStyle_, mode == 1 ? kBlinkingUnderline : kBlinkingBlock));
+    // Some terminals' "very visible" (screen, tmux) does not show a hidden cursor:
+    // show it as normal first.
+    if (mode == 2 && cursorMode_ != 1) curs_set(1);
+    curs_set(mode);
+    cursorMode_ = mode;
+    changed = true;
+  }
+  if (screen.cursorRow() != cursorRow_ || screen.cursorColumn() != cursorColumn_) {
+    cursorRow_ = screen.cursorRow();
+    cursorColumn_ = screen.cursorColumn();
+    changed = true;
+  }
+  if (changed) {
+    move(cursorRow_ - 1, cursorColumn_ - 1);
+    refresh();
+  }
+}
+
+void NcursesRenderer::resized() {
+  set_term(term_);
+  struct winsize size {};
+  if (ioctl(fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  clearok(curscr, TRUE);
+  valid_ = false;
+  noticeShown_ = false;
+  cursorMode_ = -1;
+}
+
+}  // namespace corvane

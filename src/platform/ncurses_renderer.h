@@ -1,0 +1,66 @@
+// Draws the screen model into the real terminal with ncursesw: CP437 codes as their
+// Unicode glyphs, the PC's 16 colours as the terminal's, the cursor where the model has
+// it and in its shape. Drawing is coalesced: the platform calls draw() when it is about
+// to wait (and now and then while busy), and only rows that changed since the last draw
+// are sent. The picture stands at the top left; a terminal smaller than 80x25 shows a
+// one-line notice instead until it is made large enough.
+//
+// Make it after the TerminalSession and destroy it before: ncurses gives back, at its
+// end, the mode it found.
+#pragma once
+#include <array>
+#include <cstdio>
+
+#include "platform/screen.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace corvane {
+
+class NcursesRenderer {
+ public:
+  static constexpr int kMinRows = Screen::kRows;
+  static constexpr int kMinColumns = Screen::kMaxColumns;
+  static constexpr const char* kTooSmallNotice = "corvane needs a terminal of at least 80x25";
+
+  // Takes over the terminal written through `out` and read through `in` (the user's
+  // tty); `terminalType` null means $TERM. Sets the character-type locale to the
+  // user's, or C.UTF-8 when that one is not UTF-8, so that the glyphs can be drawn; the
+  // other locale categories stay as they are (numbers keep their C form). Throws
+  // std::runtime_error for a terminal type that is not known.
+  NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType = nullptr);
+  ~NcursesRenderer();  // ends ncurses: the terminal's own screen and cursor come back
+  NcursesRenderer(const NcursesRenderer&) = delete;
+  NcursesRenderer& operator=(const NcursesRenderer&) = delete;
+
+  // Brings the terminal up to date with the screen.
+  void draw(const Screen& screen);
+  // The terminal has changed its size (call it on SIGWINCH): the next draw repaints
+  // it all, or shows the notice.
+  void resized();
+
+ private:
+  struct Look {
+    short pair;
+    unsigned int attributes;  // attr_t
+  };
+  Look lookOf(Colour colour);
+  void showNotice(int columns);
+
+  ::screen* term_ = nullptr;
+  std::FILE* out_;
+  bool colours_ = false;
+  bool sixteenColours_ = false;
+  const char* cursorStyle_ = nullptr;  // the terminal's "set cursor style", if it has one
+  std::array<short, 16 * 8> pairs_{};  // by terminal foreground * 8 + background; 0: none yet
+  short nextPair_ = 1;
+
+  // What the terminal shows now; repainted whole when not `valid_`.
+  std::array<std::array<Cell, Screen::kMaxColumns>, Screen::kRows> drawn_{};
+  bool valid_ = false;
+  bool noticeShown_ = false;
+  int cursorRow_ = -1, cursorColumn_ = -1;
+  int cursorMode_ = -1;  // 0 hidden, 1 underline, 2 block
+};
+
+}  // namespace corvane

@@ -1,0 +1,15 @@
+#include "platform/print_screen.h"
+
+namespace corvane {
+
+void printScreenService(const Screen& screen, Printers& printers) {
+  std::unique_ptr<PrinterOutput> printer = printers.openPrinter("LPT1:");
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    Bytes line;
+    for (int column = 1; column <= screen.width(); ++column) line += static_cast<char>(screen.cellChar(row, column));
+    printer->printLine(line);
+  }
+  printer->close();
+}
+
+}  // namespace corvane

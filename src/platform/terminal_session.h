@@ -1,0 +1,47 @@
+// The real terminal in raw mode for the run: no signals from the keyboard, no XON/XOFF
+// of its own, no echo, no CR translation, so every key is a byte for the program. The
+// mode found at the start is given back exactly, whatever way the program ends: by
+// destruction, by exit() (an atexit hook), from a signal handler (restoreActive), and
+// on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT are caught, the terminal
+// restored, and the signal raised again).
+//
+// Make it before the renderer and let it outlive it: the renderer's end gives back the
+// mode it found, which is this one's raw mode, and then this one gives back the user's.
+#pragma once
+#include <termios.h>
+
+#include <atomic>
+#include <csignal>
+#include <iterator>
+
+namespace corvane {
+
+class TerminalSession {
+ public:
+  // Throws std::system_error when `fd` is not a terminal, std::logic_error when another
+  // session is active.
+  explicit TerminalSession(int fd);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  int descriptor() const { return fd_; }
+  // Gives the terminal its saved mode back; later calls do nothing. Async-signal-safe.
+  void restore() noexcept;
+  // restore() of the active session, if any: for signal handlers and atexit, which
+  // cannot be handed the object. Async-signal-safe.
+  static void restoreActive() noexcept;
+
+ private:
+  static void onCrash(int signal);
+
+  int fd_;
+  struct termios saved_ {};
+  std::atomic<bool> restored_{false};
+  // The one session a signal handler or atexit can reach; a handler has no other way.
+  static std::atomic<TerminalSession*> active_;
+  static constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  struct sigaction previous_[std::size(kCrashSignals)] {};
+};
+
+}  // namespace corvane

@@ -1,0 +1,75 @@
+// The serial line on a Linux tty device through termios: non-blocking, raw, with the
+// receive queue filled from the descriptor and an output buffer that never drops bytes.
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/line_spec.h"
+#include "platform/receive_queue.h"
+#include "platform/serial_line.h"
+
+namespace corvane {
+
+// The termios c_cflag bits (CSIZE, PARENB, PARODD, CMSPAR, CSTOPB) for the data bits,
+// parity and stop bits of spec.
+unsigned lineFormatFlags(const LineSpec& spec);
+
+class TermiosSerialLine final : public SerialLine {
+ public:
+  // Output waiting in the program beyond this makes sendBytes wait for the device.
+  static constexpr std::size_t kOutputLimit = 4096;
+  // sendBytes gives up (DeviceTimeout, bytes kept) when the device takes nothing this long.
+  static constexpr Micros kStalledOutput = 10'000'000;
+
+  explicit TermiosSerialLine(const Clock& clock) : clock_(clock) {}
+  ~TermiosSerialLine() override { closeLine(); }
+  TermiosSerialLine(const TermiosSerialLine&) = delete;
+  TermiosSerialLine& operator=(const TermiosSerialLine&) = delete;
+
+  void openLine(ByteView spec) override;
+  void closeLine() override;
+  bool isOpen() const override { return fd_ >= 0; }
+  void sendBytes(ByteView bytes) override;
+  std::size_t pendingCount() override;
+  Bytes receiveBytes(std::size_t n) override;
+  std::size_t freeSpace() override;
+  bool transmitterEmpty() override;
+  void sendBreak() override;
+  void set450() override;
+
+  int descriptor() const override { return fd_; }
+  bool wantsInput() const override;
+  bool wantsOutput() const override { return queuedOutput() > 0; }
+  void service() override;
+
+ private:
+  static void configure(int fd, const LineSpec& spec, bool hasModemLines);
+  void requireOpen(const char* operation) const;
+  // Reads what the queue has room for; a read fault is recorded, not thrown.
+  void topUp();
+  void checkOverrun();
+  // Writes what the device takes now; a write fault is recorded, not thrown.
+  void flushOutput();
+  void throwWriteFault();
+  void waitForSignal(int signal, int waitMs, const char* name);
+  void waitForOutputRoom();
+  std::size_t queuedOutput() const { return output_.size() - outputStart_; }
+  void pause(int fd, short events, Micros longest);
+
+  const Clock& clock_;
+  int fd_ = -1;
+  LineSpec spec_;
+  ReceiveQueue queue_;
+  Bytes output_;
+  std::size_t outputStart_ = 0;
+  bool hasModemLines_ = false;
+  bool hasCounters_ = false;
+  unsigned long lostSoFar_ = 0;  // the driver's overrun counts at the last check
+  bool readStopped_ = false;     // after a read fault, until the line is opened again
+  bool readFaultPending_ = false;
+  std::string readFault_;
+  std::string writeFault_;  // not empty: a write failed and sendBytes has yet to say so
+};
+
+}  // namespace corvane

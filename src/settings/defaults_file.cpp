@@ -1,0 +1,125 @@
+// corvane.def: reading, writing, rebuilding, and the copy kept before a rebuild.
+#include <memory>
+
+#include "core/session.h"
+#include "editions/edition.h"
+#include "platform/failure.h"
+#include "settings/defaults_table.h"
+#include "settings/item_reader.h"
+
+namespace corvane {
+
+namespace {
+
+// The failures for which the user can mend the drive and have the file read again.
+bool isDriveFailure(ErrorCondition c) {
+  return c == ErrorCondition::TooManyFiles || c == ErrorCondition::DiskWriteProtected ||
+         c == ErrorCondition::DiskNotReady;
+}
+
+bool readsMarker(ItemReader& items) {
+  try {
+    return items.next() == kFileMarker;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+Bytes quoted(ByteView text) {
+  Bytes out = "\"";
+  out += text;
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+DefaultsOutcome readDefaultsFile(Session& session) {
+  FileSystem& files = session.platform.files();
+  std::unique_ptr<File> file;
+  try {
+    file = files.open(kDefaultsFileName, OpenMode::Input);
+  } catch (const Failure&) {
+    return DefaultsOutcome::Missing;
+  }
+  Bytes data;
+  try {
+    data = readWholeFile(*file);
+    file->close();
+  } catch (const Failure& failure) {
+    if (isDriveFailure(failure.condition())) throw;
+    return DefaultsOutcome::Bad;
+  }
+
+  const Edition& edition = session.edition;
+  DefaultsTable& table = session.defaults;
+  table.count = edition.defaultsCount;
+  ItemReader items(std::move(data));
+  if (!readsMarker(items)) return DefaultsOutcome::Bad;
+  for (int k = 1; k <= table.count; ++k) {
+    try {
+      Bytes label = items.next();
+      Bytes value = items.next();
+      table.labels[k] = std::move(label);
+      table.values[k] = std::move(value);
+    } catch (const Failure&) {
+      if (k < table.count || !edition.upgradeShortDefaults) return DefaultsOutcome::Bad;
+      const DefaultsTable factory = factoryDefaults(edition);
+      table.labels[k] = factory.labels[k];
+      table.values[k] = factory.values[k];
+      return DefaultsOutcome::Upgraded;
+    }
+  }
+  return readsMarker(items) ? DefaultsOutcome::Ok : DefaultsOutcome::Bad;
+}
+
+void writeDefaultsFile(Session& session) {
+  const DefaultsTable& table = session.defaults;
+  TextFileWriter out(session.platform.files().open(kDefaultsFileName, OpenMode::Output));
+  out.writeLine(quoted(kFileMarker));
+  for (int k = 1; k <= table.count; ++k) out.writeLine(quoted(table.labels[k]) + "," + quoted(table.values[k]));
+  out.writeLine(quoted(kFileMarker));
+  out.close();
+}
+
+void rebuildDefaults(Session& session) {
+  session.defaults = factoryDefaults(session.edition);
+  try {
+    writeDefaultsFile(session);
+  } catch (const Failure&) {
+    applyDefaults(session);
+    throw;
+  }
+  applyDefaults(session);
+}
+
+bool keepDefaultsBackup(Session& session) {
+  FileSystem& files = session.platform.files();
+  Bytes old;
+  try {
+    auto in = files.open(kDefaultsFileName, OpenMode::Input);
+    old = readWholeFile(*in);
+    in->close();
+  } catch (const Failure&) {
+    return false;
+  }
+  bool created = false;
+  try {
+    auto out = files.open(kDefaultsBackupName, OpenMode::Output);
+    created = true;
+    out->write(old);
+    out->close();
+    return true;
+  } catch (const Failure&) {
+    // A half-written copy would pass for the user's settings: leave none.
+    if (created) {
+      try {
+        files.remove(kDefaultsBackupName);
+      } catch (const Failure&) {
+      }
+    }
+    return false;
+  }
+}
+
+}  // namespace corvane

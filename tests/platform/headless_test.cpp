@@ -1,0 +1,393 @@
+#include "platform/headless/headless_platform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <type_traits>
+
+#include "headless_fixture.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The program catches std::exception at its resume points; the end of a script must
+// pass through them.
+static_assert(!std::is_base_of_v<std::exception, HeadlessScriptEnded>);
+
+ErrorCondition conditionOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Failure& f) {
+    return f.condition();
+  }
+  ADD_FAILURE() << "no failure";
+  return ErrorCondition::IllegalFunctionCall;
+}
+
+// --- virtual clock
+
+TEST(VirtualClock, RunsTheWallClockOnOverMidnightMonthsYearsAndLeapDays) {
+  struct Case {
+    LocalTime start;
+    Micros elapsed;
+    const char* time;
+    const char* date;
+  };
+  const Case cases[] = {
+      {{2026, 12, 22, 10, 0, 0}, seconds(0.999), "10:00:00", "12-22-2026"},
+      {{2026, 12, 22, 23, 59, 59}, seconds(1), "00:00:00", "12-23-2026"},
+      {{2026, 12, 31, 23, 59, 58}, seconds(3.5), "00:00:01", "01-01-2027"},
+      {{2028, 2, 28, 23, 0, 0}, seconds(3600), "00:00:00", "02-29-2028"},
+      {{2027, 2, 28, 12, 0, 0}, seconds(86400), "12:00:00", "03-01-2027"},
+  };
+  for (const auto& c : cases) {
+    VirtualClock clock;
+    clock.setLocalTime(c.start);
+    clock.advanceBy(c.elapsed);
+    EXPECT_EQ(timeText(clock), c.time) << c.time;
+    EXPECT_EQ(dateText(clock), c.date) << c.date;
+  }
+}
+
+TEST(VirtualClock, StartsAtZeroOnADefaultDateNeverGoesBackAndIgnoresTheTimeZone) {
+  const char* oldTz = std::getenv("TZ");
+  std::string saved = oldTz ? oldTz : "";
+  setenv("TZ", "XST-9", 1);
+  tzset();
+  VirtualClock clock;
+  EXPECT_EQ(clock.now(), 0);
+  EXPECT_EQ(timeText(clock), "10:00:00");
+  EXPECT_EQ(dateText(clock), "12-22-2026");
+  clock.advanceTo(seconds(5));
+  clock.advanceTo(seconds(2));
+  EXPECT_EQ(clock.now(), seconds(5));
+  // Set later, the wall clock shows the set time at once and runs on from it.
+  clock.setLocalTime({2026, 1, 2, 3, 4, 5});
+  EXPECT_EQ(timeText(clock), "03:04:05");
+  clock.advanceBy(seconds(60));
+  EXPECT_EQ(timeText(clock), "03:05:05");
+  EXPECT_EQ(secondsOfDay(clock), 3 * 3600 + 5 * 60 + 5);
+  if (oldTz) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+// --- waits
+
+class HeadlessPlatformTest : public HeadlessFixture {};
+
+TEST_F(HeadlessPlatformTest, WaitSecondsLastsKToKPlusOneSecondsAlsoOverMidnight) {
+  struct Case {
+    LocalTime start;
+    Micros offset;  // how far into the second the wait starts
+    int k;
+  };
+  const Case cases[] = {
+      {{2026, 12, 22, 10, 0, 0}, 0, 5},
+      {{2026, 12, 22, 10, 0, 0}, millis(900), 5},
+      {{2026, 12, 22, 10, 0, 0}, millis(10), 1},
+      {{2026, 12, 22, 23, 59, 58}, 0, 5},
+      {{2026, 12, 22, 23, 59, 59}, millis(999), 1},
+      {{2026, 12, 31, 23, 59, 50}, millis(500), 100},
+  };
+  for (const auto& c : cases) {
+    clock().setLocalTime(c.start);
+    clock().advanceBy(c.offset);
+    Micros start = now();
+    std::uint64_t idles = platform.idleCount();
+    waitSeconds(platform, c.k);
+    Micros lasted = now() - start;
+    EXPECT_GE(lasted, seconds(c.k)) << c.start.hour << ":" << c.start.second << " k=" << c.k;
+    EXPECT_LE(lasted, seconds(c.k + 1)) << c.start.hour << ":" << c.start.second << " k=" << c.k;
+    // It waits through idle, a few times a second at most, and never spins.
+    EXPECT_GT(platform.idleCount(), idles);
+    EXPECT_LE(platform.idleCount() - idles, static_cast<std::uint64_t>(c.k + 1) * 20 + 1);
+  }
+}
+
+TEST_F(HeadlessPlatformTest, ToneKeepsThePcTimingAndOnlyAnAudibleToneRings) {
+  Speaker& speaker = platform.speaker();
+  speaker.tone(800, 18.2);  // starts and returns at once
+  EXPECT_EQ(now(), 0);
+  speaker.tone(1200, 18.2);  // waits for the first to end
+  EXPECT_EQ(now(), seconds(1));
+  speaker.tone(kSilence, 9.1);
+  speaker.tone(kSilence, 1);
+  speaker.tone(440, 1);
+  EXPECT_THAT(platform.bell().times(), ElementsAre(0, seconds(1), seconds(2) + ticksToMicros(9.1) + ticksToMicros(1)));
+  // The screen's bell is the speaker's.
+  screen().writeText("\a");
+  EXPECT_EQ(platform.bell().rings(), 4u);
+}
+
+TEST_F(HeadlessPlatformTest, WaitKeyReturnsAKeyScriptedLaterAtItsTime) {
+  pressIn(seconds(30), pckeys::fn(1));
+  typeIn(seconds(30), "ab");
+  EXPECT_EQ(platform.pollKey(), std::nullopt);
+  EXPECT_EQ(now(), 0);  // polling never moves time
+  EXPECT_EQ(waitKey(platform), Key::scan(59));
+  EXPECT_EQ(now(), seconds(30));
+  EXPECT_EQ(waitKey(platform), Key::byte('a'));
+  EXPECT_EQ(platform.pollKey(), Key::byte('b'));
+  EXPECT_EQ(now(), seconds(30));
+}
+
+TEST_F(HeadlessPlatformTest, IdleGoesToTheEarliestEventAndEndsWhenNothingIsLeft) {
+  remote().deliver(seconds(7), "x");  // the line is closed: nothing can arrive
+  pressIn(seconds(3), Key::byte('k'));
+  platform.idle(seconds(5));
+  EXPECT_EQ(now(), seconds(3));
+  // The key has come but was not taken: it is no new input, the wait goes on.
+  platform.idle(seconds(5));
+  EXPECT_EQ(now(), seconds(5));
+  // A deadline already past returns at once.
+  platform.idle(seconds(1));
+  EXPECT_EQ(now(), seconds(5));
+  try {
+    platform.idle(std::nullopt);
+    FAIL() << "idle returned with nothing to wait for";
+  } catch (const HeadlessScriptEnded& end) {
+    EXPECT_EQ(end.time, seconds(5));
+  }
+  EXPECT_EQ(platform.pollKey(), Key::byte('k'));
+}
+
+TEST_F(HeadlessPlatformTest, PollingWithoutEverWaitingEndsTheRun) {
+  platform.setSpinLimit(1000);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(platform.pollKey(), std::nullopt);
+  platform.idle(now());  // a wait starts the count again
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(platform.pollKey(), std::nullopt);
+  EXPECT_THROW(platform.pollKey(), HeadlessScriptEnded);
+}
+
+// --- the scripted line
+
+TEST_F(HeadlessPlatformTest, RemoteBytesArriveAtTheirTimesOnlyWhileTheLineIsOpen) {
+  SerialLine& line = platform.line();
+  remote().deliver(seconds(2), "C");
+  remote().deliver(seconds(1), "AB");
+  EXPECT_THROW(platform.idle(std::nullopt), HeadlessScriptEnded);
+  line.openLine("COM1:1200,N,8,1,CS,DS");
+  EXPECT_EQ(line.pendingCount(), 0u);
+  platform.idle(std::nullopt);
+  EXPECT_EQ(now(), seconds(1));
+  ASSERT_EQ(line.pendingCount(), 2u);
+  EXPECT_EQ(line.receiveBytes(2), "AB");
+  platform.idle(std::nullopt);
+  EXPECT_EQ(now(), seconds(2));
+  EXPECT_EQ(line.receiveBytes(line.pendingCount()), "C");
+  EXPECT_THROW(platform.idle(std::nullopt), HeadlessScriptEnded);
+  // Closing discards what waits in the queue.
+  remote().deliverNow("lost");
+  EXPECT_EQ(line.pendingCount(), 4u);
+  line.closeLine();
+  line.openLine("COM1:1200,N,8,1,CS,DS");
+  EXPECT_EQ(line.pendingCount(), 0u);
+}
+
+TEST_F(HeadlessPlatformTest, MoreThanTheQueueHoldsArrivesWholeAndInOrderAsTheQueueDrains) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:9600,N,8,1,CS,DS");
+  Bytes sent;
+  for (int i = 0; i < 10000; ++i) sent += static_cast<char>(i % 251);
+  remote().deliverNow(sent);
+  EXPECT_EQ(line.pendingCount(), ReceiveQueue::kCapacity);
+  EXPECT_EQ(line.freeSpace(), 0u);
+  // A full queue takes nothing more: a wait without deadline has nothing to wait for,
+  // and one with a deadline leaves the held bytes where they are.
+  EXPECT_THROW(platform.idle(std::nullopt), HeadlessScriptEnded);
+  platform.idle(now() + seconds(1));
+  EXPECT_EQ(line.pendingCount(), ReceiveQueue::kCapacity);
+  Bytes received;
+  while (received.size() < sent.size()) {
+    std::size_t n = line.pendingCount();
+    ASSERT_LE(n, ReceiveQueue::kCapacity);
+    if (n == 0) {
+      platform.idle(std::nullopt);
+    } else {
+      received += line.receiveBytes(std::min<std::size_t>(n, 333));
+    }
+  }
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(remote().undelivered(), 0u);
+}
+
+TEST_F(HeadlessPlatformTest, SentBytesAreRecordedWithTheirTimes) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:300,E,7,1,CS,DS");
+  line.sendBytes("AT");
+  platform.idle(millis(1500));
+  line.sendLine("Z");
+  EXPECT_THAT(remote().sent(), ElementsAre(SentByte{0, 'A'}, SentByte{0, 'T'}, SentByte{millis(1500), 'Z'},
+                                           SentByte{millis(1500), '\r'}));
+  EXPECT_EQ(remote().sentText(), "ATZ\r");
+  remote().clearSent();
+  EXPECT_EQ(remote().sentText(), "");
+}
+
+TEST_F(HeadlessPlatformTest, OpenChecksTheSpecificationAndFailsAsScripted) {
+  SerialLine& line = platform.line();
+  remote().failDevice("/dev/ttyS1", ErrorCondition::DeviceUnavailable);
+  struct Case {
+    const char* spec;
+    std::optional<ErrorCondition> failure;
+  };
+  const Case cases[] = {
+      {"COM1:300,E,7,1,CS,DS", std::nullopt},
+      {"COM1:300,X,7,1", ErrorCondition::BadFileName},
+      {"COM2:1200,N,8,1", ErrorCondition::DeviceUnavailable},
+      {"/dev/pts/7:2400,N,8,1", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    if (c.failure) {
+      EXPECT_EQ(conditionOf([&] { line.openLine(c.spec); }), *c.failure) << c.spec;
+    } else {
+      EXPECT_NO_THROW(line.openLine(c.spec)) << c.spec;
+      EXPECT_TRUE(remote().dtr());
+    }
+    ASSERT_FALSE(remote().events().empty());
+    EXPECT_EQ(remote().events().back().spec, c.spec);
+    EXPECT_EQ(remote().events().back().failure, c.failure) << c.spec;
+  }
+  EXPECT_EQ(remote().spec()->devicePath, "/dev/pts/7");
+  remote().failNextOpen(ErrorCondition::DeviceUnavailable);
+  EXPECT_EQ(conditionOf([&] { line.openLine("COM1:300,E,7,1"); }), ErrorCondition::DeviceUnavailable);
+  EXPECT_NO_THROW(line.openLine("COM1:300,E,7,1"));
+  line.closeLine();
+  EXPECT_FALSE(remote().dtr());
+  EXPECT_EQ(remote().events().back().kind, LineEvent::Kind::Close);
+}
+
+TEST_F(HeadlessPlatformTest, LineFaultsHappenOnceAndLoseNothing) {
+  SerialLine& line = platform.line();
+  EXPECT_EQ(conditionOf([&] { line.sendBytes("x"); }), ErrorCondition::BadFileNumber);
+  line.openLine("COM1:300,E,7,1,CS,DS");
+  remote().failNextSend(ErrorCondition::DeviceTimeout);
+  EXPECT_EQ(conditionOf([&] { line.sendBytes("lost"); }), ErrorCondition::DeviceTimeout);
+  line.sendBytes("ok");
+  EXPECT_EQ(remote().sentText(), "ok");
+  remote().deliverNow("in");
+  for (auto c : {ErrorCondition::CommBufferOverflow, ErrorCondition::DeviceIoError}) {
+    remote().failNextPending(c);
+    EXPECT_EQ(conditionOf([&] { line.pendingCount(); }), c);
+    EXPECT_EQ(line.pendingCount(), 2u);
+  }
+}
+
+TEST_F(HeadlessPlatformTest, HandshakeWaitsRunOutUnlessTheOptionsSayNeverWait) {
+  SerialLine& line = platform.line();
+  remote().setClearToSend(false);
+  line.openLine("COM1:300,E,7,1");
+  EXPECT_EQ(conditionOf([&] { line.sendBytes("x"); }), ErrorCondition::DeviceTimeout);
+  EXPECT_EQ(now(), millis(1000));
+  line.openLine("COM1:300,E,7,1,CS");
+  line.sendBytes("y");
+  remote().setDataSetReady(false);
+  EXPECT_EQ(conditionOf([&] { line.sendBytes("z"); }), ErrorCondition::DeviceTimeout);
+  EXPECT_EQ(remote().sentText(), "y");
+}
+
+TEST_F(HeadlessPlatformTest, BreakHoldsThreeTicksAndSet450IsRecorded) {
+  SerialLine& line = platform.line();
+  line.openLine("COM2:300,N,8,1,CS,DS");
+  line.set450();
+  line.sendBreak();
+  EXPECT_EQ(now(), ticksToMicros(3));
+  const auto& events = remote().events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1].kind, LineEvent::Kind::Set450);
+  EXPECT_EQ(events[2].kind, LineEvent::Kind::Break);
+  EXPECT_EQ(events[2].time, 0);
+}
+
+// --- printers
+
+TEST_F(HeadlessPlatformTest, PrinterWidthBreaksLinesBeforeACharacterPastTheWidth) {
+  struct Case {
+    std::optional<int> width;
+    Bytes text;
+    Bytes printed;
+  };
+  const Case cases[] = {
+      {std::nullopt, Bytes(80, 'x') + "\r\n" + Bytes(81, 'y'), Bytes(80, 'x') + "\r\n" + Bytes(80, 'y') + "\r\ny"},
+      {10, "abcdefghijkl", "abcdefghij\r\nkl"},
+      {5, "abc\r\nabcdefg", "abc\r\nabcde\r\nfg"},
+      {3, "abc\ndef", "abc\ndef"},
+      {255, Bytes(300, 'z'), Bytes(300, 'z')},
+  };
+  for (const auto& c : cases) {
+    RecordingPrinters printers(clock());
+    if (c.width) printers.setPrinterWidth("LPT2:", *c.width);
+    auto out = printers.openPrinter("lpt2:");
+    out->printText(c.text);
+    out->close();
+    EXPECT_EQ(printers.output("LPT2:"), c.printed) << c.text;
+  }
+}
+
+TEST_F(HeadlessPlatformTest, PrintersByNameKeepOutputAcrossOpensAndTakeTheWidthAtOpen) {
+  RecordingPrinters& printers = platform.printerLog();
+  for (const char* bad : {"COM1:", "LPT4:", "", "LPT1", "|  "})
+    EXPECT_EQ(conditionOf([&] { printers.openPrinter(bad); }), ErrorCondition::BadFileName) << bad;
+  for (int bad : {0, 256})
+    EXPECT_EQ(conditionOf([&] { printers.setPrinterWidth("LPT1:", bad); }), ErrorCondition::IllegalFunctionCall);
+  auto first = printers.openPrinter("Prn:");
+  printers.setPrinterWidth("PRN:", 2);
+  first->printLine("abc");  // opened before the width was set
+  first->close();
+  auto second = printers.openPrinter("PRN:");
+  second->printText("abc");
+  second->close();
+  EXPECT_EQ(printers.output("prn:"), "abc\r\nab\r\nc");
+  auto pipe = printers.openPrinter("|lp -d x");
+  pipe->printText("p");
+  EXPECT_EQ(printers.openCount(), 1);
+  pipe->close();
+  EXPECT_EQ(printers.output("|lp -d x"), "p");
+  EXPECT_EQ(printers.output("LPT1:"), "");
+  EXPECT_EQ(printers.openCount(), 0);
+  EXPECT_EQ(printers.events().size(), 7u);  // open, width, close, open, close, open, close
+}
+
+TEST_F(HeadlessPlatformTest, PrinterFaultsHappenOnceAndPrintNothing) {
+  RecordingPrinters& printers = platform.printerLog();
+  printers.failNext(RecordingPrinters::Step::Open, ErrorCondition::DeviceTimeout);
+  EXPECT_EQ(conditionOf([&] { printers.openPrinter("LPT1:"); }), ErrorCondition::DeviceTimeout);
+  auto out = printers.openPrinter("LPT1:");
+  for (auto c : {ErrorCondition::OutOfPaper, ErrorCondition::DeviceTimeout, ErrorCondition::DeviceIoError}) {
+    printers.failNext(RecordingPrinters::Step::Print, c);
+    EXPECT_EQ(conditionOf([&] { out->printText("lost"); }), c);
+  }
+  out->printText("kept");
+  printers.failNext(RecordingPrinters::Step::Close, ErrorCondition::DeviceIoError);
+  EXPECT_EQ(conditionOf([&] { out->close(); }), ErrorCondition::DeviceIoError);
+  EXPECT_EQ(printers.openCount(), 0);
+  EXPECT_EQ(printers.output("LPT1:"), "kept");
+}
+
+// --- the fixture itself
+
+TEST_F(HeadlessPlatformTest, FilesLandInTheTemporaryDirectoryAndTheScreenReadsAsRows) {
+  EXPECT_EQ(std::filesystem::current_path(), dir.path());
+  auto file = platform.files().open("b:note.txt", OpenMode::Output);
+  file->write("hello");
+  file->close();
+  EXPECT_EQ(readFile("note.txt"), "hello");
+  screen().writeText("first\rsecond  ");
+  std::vector<std::string> rows = screenRows();
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[0], "first");
+  EXPECT_EQ(rows[1], "second");
+  EXPECT_EQ(rows[2], "");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,259 @@
+#include "platform/linux_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "failure_condition.h"
+#include "platform/dos_path.h"
+#include "temp_dir.h"
+
+namespace corvane {
+namespace {
+
+class LinuxFileSystemTest : public ::testing::Test {
+ protected:
+  TempDir dir{true};
+  LinuxFileSystem fs;
+};
+
+// Runs `action` in a child process and gives its exit status; the child reports the
+// condition it failed with as its status, 0 when nothing failed.
+int inChild(const std::function<int()>& action) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int code = 0;
+    try {
+      code = action();
+    } catch (const Failure& f) {
+      code = f.number();
+    } catch (...) {
+      code = 250;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+constexpr int kSkip = 249;
+
+TEST_F(LinuxFileSystemTest, RecordsRoundTripPaddedWithHolesAndEnd) {
+  auto file = fs.open("B:DATA.REC", OpenMode::Records);
+  file->writeRecord(1, std::string(128, 'a'));
+  file->writeRecord(3, "short");
+  EXPECT_EQ(file->recordCount(), 3);
+  EXPECT_EQ(file->size(), 3 * 128);
+  file->close();
+
+  auto again = fs.open("data.rec", OpenMode::Records);
+  EXPECT_EQ(again->readRecord(1), std::string(128, 'a'));
+  EXPECT_EQ(again->readRecord(2), std::string(128, '\0'));
+  EXPECT_EQ(again->readRecord(3), "short" + std::string(123, '\0'));
+  EXPECT_EQ(conditionOf([&] { again->readRecord(4); }), ErrorCondition::InputPastEnd);
+  again->writeRecord(1, "b");  // rewriting a record keeps the others
+  EXPECT_EQ(again->readRecord(1), "b" + std::string(127, '\0'));
+  EXPECT_EQ(again->readRecord(3).substr(0, 5), "short");
+  again->close();
+}
+
+TEST_F(LinuxFileSystemTest, ShortLastRecordReadsPaddedWithNuls) {
+  writeFile("odd.bin", std::string(128, 'x') + "yz");
+  auto file = fs.open("ODD.BIN", OpenMode::Input);
+  EXPECT_EQ(file->recordCount(), 2);
+  EXPECT_EQ(file->readRecord(2), "yz" + std::string(126, '\0'));
+  EXPECT_EQ(conditionOf([&] { file->readRecord(3); }), ErrorCondition::InputPastEnd);
+  EXPECT_EQ(file->read(100), std::string(100, 'x'));  // sequential reading is independent
+  EXPECT_EQ(file->read(100), std::string(28, 'x') + "yz");
+  EXPECT_EQ(file->read(100), "");
+}
+
+TEST_F(LinuxFileSystemTest, OutputTruncatesAppendAppendsInputNeedsTheFile) {
+  EXPECT_EQ(conditionOf([&] { fs.open("LOG.TXT", OpenMode::Input); }), ErrorCondition::FileNotFound);
+  auto out = fs.open("LOG.TXT", OpenMode::Output);
+  out->write("first\r\n");
+  out->close();
+  auto more = fs.open("log.txt", OpenMode::Append);  // the existing file, whatever its case
+  more->write("second\r\n");
+  more->close();
+  EXPECT_EQ(readFile("LOG.TXT"), "first\r\nsecond\r\n");
+  EXPECT_FALSE(std::filesystem::exists("log.txt"));
+
+  auto fresh = fs.open("b:log.txt", OpenMode::Output);
+  fresh->write("new");
+  fresh->close();
+  EXPECT_EQ(readFile("LOG.TXT"), "new");
+}
+
+TEST_F(LinuxFileSystemTest, ExistingFilesFoundIgnoringCaseNewFilesNamedAsGiven) {
+  std::filesystem::create_directories("Letters/Old");
+  writeFile("Letters/Old/Draft.Txt", "hello");
+  auto in = fs.open("B:LETTERS\\OLD\\DRAFT.TXT", OpenMode::Input);
+  EXPECT_EQ(in->read(10), "hello");
+  in->close();
+  std::string absolute = "C:" + dir.path().string() + "/letters/old/draft.txt";
+  EXPECT_EQ(fs.open(absolute, OpenMode::Input)->read(10), "hello");
+
+  auto created = fs.open("letters\\New.Txt", OpenMode::Output);
+  created->close();
+  EXPECT_TRUE(std::filesystem::exists("Letters/New.Txt"));
+  EXPECT_TRUE(fs.exists("LETTERS\\NEW.TXT"));
+  EXPECT_FALSE(fs.exists("LETTERS"));  // a directory is no file
+  EXPECT_FALSE(fs.exists("LETTERS\\NONE.TXT"));
+  EXPECT_FALSE(fs.exists("1:X"));
+}
+
+TEST_F(LinuxFileSystemTest, BadNamesAndMisuse) {
+  std::filesystem::create_directory("sub");
+  for (const char* name : {"", "B:", "1:FILE", "*.TXT", "LETTER?.TXT", "SUB", "\\"})
+    EXPECT_EQ(conditionOf([&] { fs.open(name, OpenMode::Input); }), ErrorCondition::BadFileName) << name;
+  EXPECT_EQ(conditionOf([&] { fs.open("SUB", OpenMode::Output); }), ErrorCondition::BadFileName);
+
+  auto in = (writeFile("in.txt", "abc"), fs.open("IN.TXT", OpenMode::Input));
+  EXPECT_EQ(conditionOf([&] { in->write("x"); }), ErrorCondition::IllegalFunctionCall);
+  EXPECT_EQ(conditionOf([&] { in->readRecord(0); }), ErrorCondition::IllegalFunctionCall);
+  auto records = fs.open("R.REC", OpenMode::Records);
+  EXPECT_EQ(conditionOf([&] { records->writeRecord(1, std::string(129, 'x')); }), ErrorCondition::IllegalFunctionCall);
+  EXPECT_EQ(records->size(), 0);
+  in->close();
+  EXPECT_EQ(conditionOf([&] { in->read(1); }), ErrorCondition::BadFileNumber);
+}
+
+TEST_F(LinuxFileSystemTest, ListMatchesPatternsSorted) {
+  for (const char* name : {"b.txt", "A.TXT", "c.doc", "readme", "Longer-Name.txt", ".hidden.txt"}) writeFile(name, "x");
+  std::filesystem::create_directories("Sub.txt");  // a directory is not listed
+  std::filesystem::create_directories("Data");
+  writeFile("Data/Inner.DOC", "x");
+  std::string here = dir.path().string();
+
+  using Names = std::vector<Bytes>;
+  struct Case {
+    std::string pattern;
+    Names names;
+  } cases[] = {
+      {"B:*.TXT", {"A.TXT", "b.txt", "Longer-Name.txt"}},
+      {"*.*", {"A.TXT", "b.txt", "c.doc", "Longer-Name.txt", "readme"}},
+      {"*", {"readme"}},
+      {"?.txt", {"A.TXT", "b.txt"}},
+      {"LONGER*.*", {"Longer-Name.txt"}},
+      {"C:" + here + "\\*.DOC", {"c.doc"}},
+      {"b:DATA\\*.*", {"Inner.DOC"}},
+      {"\\" + here.substr(1) + "/data/*.doc", {"Inner.DOC"}},
+      {"readme", {"readme"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fs.list(c.pattern), c.names) << c.pattern;
+  for (const char* none : {"*.XYZ", "NODIR\\*.*", "B:", "DATA\\", "SUB.TXT"})
+    EXPECT_EQ(conditionOf([&] { fs.list(none); }), ErrorCondition::FileNotFound) << none;
+}
+
+TEST_F(LinuxFileSystemTest, RemoveDeletesTheFileFoundIgnoringCase) {
+  writeFile("Old.Txt", "x");
+  fs.remove("B:OLD.TXT");
+  EXPECT_FALSE(std::filesystem::exists("Old.Txt"));
+  EXPECT_EQ(conditionOf([&] { fs.remove("OLD.TXT"); }), ErrorCondition::FileNotFound);
+  writeFile("keep.txt", "x");
+  EXPECT_EQ(conditionOf([&] { fs.remove("*.TXT"); }), ErrorCondition::BadFileName);
+  EXPECT_TRUE(std::filesystem::exists("keep.txt"));
+}
+
+TEST_F(LinuxFileSystemTest, DirectoriesChangedAndReadInDosForm) {
+  std::filesystem::create_directories("Letters/Old");
+  writeFile("plain.txt", "x");
+  std::string here = dir.path().string();
+  Bytes answer = "untouched";
+
+  EXPECT_EQ(fs.currentDirectory("B:", answer), 0);
+  EXPECT_EQ(answer, dosDirectoryText(here));
+  EXPECT_EQ(fs.changeDirectory("\\"), 0);
+  EXPECT_EQ(fs.currentDirectory("b", answer), 0);
+  EXPECT_EQ(answer, "");
+  EXPECT_EQ(std::filesystem::current_path(), "/");
+
+  std::string dosHere = "\\" + dosDirectoryText(here);
+  EXPECT_EQ(fs.changeDirectory(dosHere + "\\LETTERS\\old"), 0);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(here) / "Letters/Old");
+  EXPECT_EQ(fs.currentDirectory("Z:", answer), 0);
+  EXPECT_EQ(answer, dosHere.substr(1) + "\\Letters\\Old");
+  EXPECT_EQ(fs.changeDirectory("..\\.."), 0);
+  EXPECT_EQ(std::filesystem::current_path(), here);
+
+  struct Case {
+    std::string path;
+    int code;
+  } changes[] = {{"\\NO\\SUCH\\DIR", 3}, {"plain.txt", 3}, {"", 3}, {"1:\\", 3}, {"B:LETTERS", 0}};
+  for (const Case& c : changes) EXPECT_EQ(fs.changeDirectory(c.path), c.code) << c.path;
+
+  answer = "untouched";
+  for (const char* drive : {"", "1:", ":", "@"}) EXPECT_EQ(fs.currentDirectory(drive, answer), 15) << drive;
+  EXPECT_EQ(answer, "untouched");
+}
+
+TEST_F(LinuxFileSystemTest, FullDeviceIsDiskFull) {
+  auto full = fs.open("\\dev\\full", OpenMode::Output);
+  EXPECT_EQ(conditionOf([&] { full->write("data"); }), ErrorCondition::DiskFull);
+  auto records = fs.open("/dev/full", OpenMode::Records);
+  EXPECT_EQ(conditionOf([&] { records->writeRecord(1, "data"); }), ErrorCondition::DiskFull);
+}
+
+TEST_F(LinuxFileSystemTest, ReadOnlyFileSystemIsWriteProtected) {
+  writeFile("old.txt", "x");
+  std::string here = dir.path().string();
+  int code = inChild([&] {
+    // A private mount namespace with this directory bound read-only; needs privilege.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(here.c_str(), here.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, here.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      return kSkip;
+    if (::chdir(here.c_str()) != 0) return kSkip;  // into the read-only mount on top
+    LinuxFileSystem inside;
+    for (OpenMode mode : {OpenMode::Output, OpenMode::Append, OpenMode::Records}) {
+      int failed = inChild([&] { return (inside.open("NEW.TXT", mode), 0); });
+      if (failed != conditionNumber(ErrorCondition::DiskWriteProtected)) return failed;
+    }
+    return inChild([&] { return (inside.remove("OLD.TXT"), 0); });
+  });
+  if (code == kSkip) GTEST_SKIP() << "no privilege for a read-only bind mount";
+  EXPECT_EQ(code, conditionNumber(ErrorCondition::DiskWriteProtected));
+  EXPECT_TRUE(std::filesystem::exists("old.txt"));
+}
+
+TEST_F(LinuxFileSystemTest, DirectoryWithoutWritePermissionIsWriteProtected) {
+  std::filesystem::create_directory("locked");
+  writeFile("locked/old.txt", "x");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod("locked", 0555);
+  int code = inChild([&] {
+    // Root writes through permission bits, so the child becomes an ordinary user.
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;
+    LinuxFileSystem asUser;
+    int created = inChild([&] { return (asUser.open("LOCKED\\NEW.TXT", OpenMode::Output), 0); });
+    if (created != conditionNumber(ErrorCondition::DiskWriteProtected)) return created;
+    return inChild([&] { return (asUser.remove("LOCKED\\OLD.TXT"), 0); });
+  });
+  ::chmod("locked", 0755);
+  if (code == kSkip) GTEST_SKIP() << "cannot drop root privileges";
+  EXPECT_EQ(code, conditionNumber(ErrorCondition::DiskWriteProtected));
+  EXPECT_TRUE(std::filesystem::exists("locked/old.txt"));
+}
+
+TEST_F(LinuxFileSystemTest, RunningOutOfDescriptorsIsTooManyFiles) {
+  int code = inChild([&] {
+    rlimit few{16, 16};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) return kSkip;
+    std::vector<std::unique_ptr<File>> open;
+    for (int i = 0; i < 32; ++i) open.push_back(fs.open("F" + std::to_string(i), OpenMode::Output));
+    return 0;
+  });
+  if (code == kSkip) GTEST_SKIP() << "cannot lower the descriptor limit";
+  EXPECT_EQ(code, conditionNumber(ErrorCondition::TooManyFiles));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,136 @@
+#include "platform/linux_printers.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "failure_condition.h"
+#include "temp_dir.h"
+
+namespace corvane {
+namespace {
+
+class LinuxPrintersTest : public ::testing::Test {
+ protected:
+  TempDir dir{true};
+  LinuxPrinters printers;
+};
+
+const std::string kMoreThanAPipeHolds(1 << 20, 'p');
+
+TEST_F(LinuxPrintersTest, DevicesAppendToTheirFilesInTheCurrentDirectory) {
+  struct Case {
+    const char* name;
+    const char* file;
+  } cases[] = {{"LPT1:", "lpt1.prn"}, {"lpt1:", "lpt1.prn"}, {"Lpt2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"prn:", "prn.prn"}};
+  for (const Case& c : cases) {
+    auto printer = printers.openPrinter(c.name);
+    printer->printLine(c.name);
+    printer->close();
+  }
+  EXPECT_EQ(readFile("lpt1.prn"), "LPT1:\r\nlpt1:\r\n");
+  EXPECT_EQ(readFile("lpt2.prn"), "Lpt2:\r\n");
+  EXPECT_EQ(readFile("lpt3.prn"), "LPT3:\r\n");
+  EXPECT_EQ(readFile("prn.prn"), "prn:\r\n");
+}
+
+TEST_F(LinuxPrintersTest, OtherNamesAreNoPrinters) {
+  for (const char* name : {"LPT4:", "LPT1", "COM1:", "", "lpt1.prn", "|", "|   "}) {
+    EXPECT_EQ(conditionOf([&] { printers.openPrinter(name); }), ErrorCondition::BadFileName) << name;
+    EXPECT_EQ(conditionOf([&] { printers.setPrinterWidth(name, 80); }), ErrorCondition::BadFileName) << name;
+  }
+  for (int width : {0, -1, 256, 1000})
+    EXPECT_EQ(conditionOf([&] { printers.setPrinterWidth("LPT1:", width); }), ErrorCondition::IllegalFunctionCall) << width;
+}
+
+TEST_F(LinuxPrintersTest, WidthBreaksLinesAfterThatManyColumns) {
+  struct Case {
+    int width;
+    std::vector<std::string> chunks;
+    std::string printed;
+  } cases[] = {
+      {5, {"abcdefghijkl"}, "abcde\r\nfghij\r\nkl"},
+      {5, {"abcde\r\n", "fghij\r\n"}, "abcde\r\nfghij\r\n"},  // a full line and its own break: no empty line
+      {5, {"abc", "defg"}, "abcde\r\nfg"},                    // the count goes on across calls
+      {5, {"abc\rdefgh\nij"}, "abc\rdefgh\nij"},               // CR and LF each start it again
+      {1, {"xy"}, "x\r\ny"},
+      {255, {std::string(300, 'w')}, std::string(300, 'w')},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("lpt1.prn");
+    printers.setPrinterWidth("lpt1:", c.width);
+    auto printer = printers.openPrinter("LPT1:");
+    for (const std::string& chunk : c.chunks) printer->printText(chunk);
+    printer->close();
+    EXPECT_EQ(readFile("lpt1.prn"), c.printed) << c.width << " " << c.chunks[0];
+  }
+}
+
+TEST_F(LinuxPrintersTest, WidthsBelongToEachDeviceAndStartAt80) {
+  printers.setPrinterWidth("LPT2:", 3);
+  printers.setPrinterWidth("|cat > piped.txt", 4);
+  for (const char* name : {"LPT1:", "LPT2:", "|cat > piped.txt"}) {
+    auto printer = printers.openPrinter(name);
+    printer->printText(std::string(81, 'a'));
+    printer->close();
+  }
+  EXPECT_EQ(readFile("lpt1.prn"), std::string(80, 'a') + "\r\na");
+  EXPECT_EQ(readFile("lpt2.prn").substr(0, 10), "aaa\r\naaa\r\n");
+  EXPECT_EQ(readFile("piped.txt").substr(0, 12), "aaaa\r\naaaa\r\n");
+}
+
+TEST_F(LinuxPrintersTest, CommandReceivesTheOutputAndCloseWaitsForIt) {
+  auto printer = printers.openPrinter("|cat > out.txt");
+  printer->printLine("first line");
+  printer->printText(kMoreThanAPipeHolds);
+  printer->close();
+  // Read at once: close returned only after the command had finished writing.
+  std::string expected = "first line\r\n";
+  for (std::size_t i = 0; i < kMoreThanAPipeHolds.size(); i += 80) {
+    if (i > 0) expected += "\r\n";
+    expected += kMoreThanAPipeHolds.substr(i, 80);
+  }
+  EXPECT_EQ(readFile("out.txt"), expected);
+}
+
+bool sigpipePending() {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGPIPE) == 1;
+}
+
+TEST_F(LinuxPrintersTest, CommandThatEndsIsADeviceIoError) {
+  auto failing = printers.openPrinter("|false");
+  EXPECT_EQ(conditionOf([&] { failing->close(); }), ErrorCondition::DeviceIoError);
+
+  // Writing on after the command has gone: no SIGPIPE kills the program, the write fails.
+  auto gone = printers.openPrinter("|exit 0");
+  EXPECT_EQ(conditionOf([&] { gone->printText(kMoreThanAPipeHolds); }), ErrorCondition::DeviceIoError);
+  EXPECT_FALSE(sigpipePending());
+  gone->close();  // the failure was reported once already
+
+  auto missing = printers.openPrinter("|no-such-command-here");
+  EXPECT_EQ(conditionOf([&] { missing->close(); }), ErrorCondition::DeviceIoError);
+}
+
+TEST_F(LinuxPrintersTest, CommandThatTakesNothingTimesOut) {
+  LinuxPrinters quick({}, 50);
+  auto stuck = quick.openPrinter("|sleep 60");
+  EXPECT_EQ(conditionOf([&] { stuck->printText(kMoreThanAPipeHolds); }), ErrorCondition::DeviceTimeout);
+  stuck->close();  // ends the command rather than waiting a minute for it
+}
+
+TEST_F(LinuxPrintersTest, DeviceFailures) {
+  LinuxPrinters redirected({{"lpt2:", "/dev/full"}, {"PRN:", "no/such/dir/prn.prn"}});
+  auto full = redirected.openPrinter("LPT2:");
+  EXPECT_EQ(conditionOf([&] { full->printLine("x"); }), ErrorCondition::OutOfPaper);
+  EXPECT_EQ(conditionOf([&] { redirected.openPrinter("PRN:"); }), ErrorCondition::FileNotFound);
+  auto stillAFile = redirected.openPrinter("LPT1:");
+  stillAFile->printText("y");
+  stillAFile->close();
+  EXPECT_EQ(readFile("lpt1.prn"), "y");
+}
+
+}  // namespace
+}  // namespace corvane

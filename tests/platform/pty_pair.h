@@ -1,0 +1,68 @@
+// A pseudo-terminal pair for tests: the test plays the terminal on the master side,
+// the code under test gets the slave, as it would get the user's terminal.
+#pragma once
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace corvane {
+
+struct PtyPair {
+  int master = -1, slave = -1;
+
+  PtyPair() {
+    // Start from the cooked mode a shell leaves, whatever the defaults are here.
+    struct termios t {};
+    cfmakeraw(&t);
+    t.c_iflag |= ICRNL | IXON | IXOFF | BRKINT;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ISIG | ICANON | ECHO | ECHOE | IEXTEN;
+    t.c_cc[VINTR] = 3;
+    t.c_cc[VSUSP] = 26;
+    t.c_cc[VSTART] = 17;
+    t.c_cc[VSTOP] = 19;
+    t.c_cc[VLNEXT] = 22;
+    cfsetspeed(&t, B38400);
+    if (openpty(&master, &slave, nullptr, &t, nullptr) != 0) throw std::runtime_error("openpty");
+  }
+  ~PtyPair() {
+    closeMaster();
+    if (slave >= 0) close(slave);
+  }
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  void closeMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+  void type(const std::string& bytes) const {
+    if (write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("write to pty");
+    }
+  }
+  // Waits (up to a generous limit, for a slow machine) until the slave has input.
+  bool slaveReadable() const {
+    struct pollfd p {slave, POLLIN, 0};
+    return poll(&p, 1, 10'000) == 1;
+  }
+  struct termios slaveMode() const {
+    struct termios t {};
+    tcgetattr(slave, &t);
+    return t;
+  }
+};
+
+inline bool sameMode(const struct termios& a, const struct termios& b) {
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  }
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace corvane

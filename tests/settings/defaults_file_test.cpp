@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/session.h"
+#include "failure_condition.h"
+#include "headless_fixture.h"
+#include "platform/fault_file_system.h"
+#include "settings/defaults_table.h"
+
+namespace corvane {
+namespace {
+
+// The factory lines between the two markers, as the file holds them.
+const std::vector<std::string> kFactoryLines = {
+    "\"Baud rate\",\"300\"",          "\"Parity\",\"E\"",
+    "\"Data bits\",\"7\"",            "\"Stop bits\",\"1\"",
+    "\"Echo\",\"N\"",                 "\"Messages\",\"N\"",
+    "\"Strip #1\",\"0\"",             "\"Replace #1\",\"0\"",
+    "\"Strip #2\",\"0\"",             "\"Replace #2\",\"0\"",
+    "\"Strip #3\",\"0\"",             "\"Replace #3\",\"0\"",
+    "\"Pacing p=\",\"\"",             "\"Logged drive\",\"B:\"",
+    "\"Margin width\",\"70\"",        "\"Screendump file\",\"B:SCRNDUMP.CVN\"",
+    "\"Redial delay\",\"20\"",        "\"Connect prompt\",\"CONNECT\"",
+    "\"Line 25 help\",\"Y\"",         "\"Foreground\",\"7\"",
+    "\"Background\",\"0\"",           "\"High inten.\",\"15\"",
+    "\"Print port\",\"LPT1:\"",       "\"Print init.\",\"\"",
+    "\"Print width\",\"80\"",         "\"Comm. port\",\"COM1:\"",
+    "\"Comm. init.\",\",CS,DS\"",     "\"Modem init.\",\"\"",
+    "\"C/R subst.\",\"}\"",           "\"Term. type\",\"TTY\"",
+};
+
+// A defaults file of the given entry lines between two markers, closed by 0x1A.
+std::string fileOf(const std::vector<std::string>& entries, const std::string& last = "\"INITIALIII\"") {
+  std::string out = "\"INITIALIII\"\r\n";
+  for (const auto& e : entries) out += e + "\r\n";
+  out += last + "\r\n\x1a";
+  return out;
+}
+
+std::vector<std::string> firstLines(std::size_t n) { return {kFactoryLines.begin(), kFactoryLines.begin() + n}; }
+
+class DefaultsFileTest : public HeadlessFixture {
+ protected:
+  Session session{platform, Edition::current()};
+  Session lite{platform, Edition::earlier()};
+};
+
+TEST_F(DefaultsFileTest, FactoryFileIsWrittenByteForByte) {
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Missing);
+  rebuildDefaults(session);
+  const std::string bytes = readFile("corvane.def");
+  EXPECT_EQ(bytes, fileOf(kFactoryLines));
+  EXPECT_EQ(bytes.substr(14, 19), "\"Baud rate\",\"300\"\r\n");
+  EXPECT_EQ(session.state.lineSpec, "COM1:300,E,7,1,CS,DS");
+}
+
+TEST_F(DefaultsFileTest, EarlierEditionWritesItsTwentyNineEntries) {
+  rebuildDefaults(lite);
+  EXPECT_EQ(readFile("corvane.def"), fileOf(firstLines(29)));
+  EXPECT_EQ(readDefaultsFile(lite), DefaultsOutcome::Ok);
+}
+
+TEST_F(DefaultsFileTest, WrittenTableReadsBackWithValuesHoldingCarriageReturns) {
+  session.defaults = factoryDefaults(session.edition);
+  session.defaults.values[28] = "ATZ\rATDT 555\r";
+  session.defaults.values[13] = " 5 ";
+  writeDefaultsFile(session);
+  EXPECT_NE(readFile("corvane.def").find("\"Modem init.\",\"ATZ\rATDT 555\r\"\r\n"), std::string::npos);
+
+  Session again{platform, Edition::current()};
+  EXPECT_EQ(readDefaultsFile(again), DefaultsOutcome::Ok);
+  EXPECT_EQ(again.defaults.labels, session.defaults.labels);
+  EXPECT_EQ(again.defaults.values, session.defaults.values);
+}
+
+TEST_F(DefaultsFileTest, HandWrittenFileReadsTheSame) {
+  std::string text = "INITIALIII\r\n";
+  for (const auto& [label, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Baud rate", "1200"}, {"Parity", "N"}, {"Data bits", "8"}}) {
+    text += label + " , " + value + "  \r\n";
+  }
+  text += "Stop bits,1,Echo,Y,Messages,N\r";
+  for (std::size_t k = 6; k < kFactoryLines.size(); ++k) text += "\n" + kFactoryLines[k] + "\r\n";
+  text += "  INITIALIII";
+  writeFile("corvane.def", text);
+
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Ok);
+  EXPECT_EQ(session.defaults.values[1], "1200");
+  EXPECT_EQ(session.defaults.values[3], "8");
+  EXPECT_EQ(session.defaults.labels[5], "Echo");
+  EXPECT_EQ(session.defaults.values[5], "Y");
+  EXPECT_EQ(session.defaults.values[30], "TTY");
+}
+
+TEST_F(DefaultsFileTest, FileOfTheEarlierEditionIsUpgraded) {
+  std::vector<std::string> old = firstLines(29);
+  old[0] = "\"Baud rate\",\"1200\"";
+  writeFile("corvane.def", fileOf(old));
+
+  ASSERT_EQ(readDefaultsFile(session), DefaultsOutcome::Upgraded);
+  EXPECT_EQ(session.defaults.labels[30], "Term. type");
+  EXPECT_EQ(session.defaults.values[30], "TTY");
+  EXPECT_EQ(session.defaults.values[1], "1200");
+
+  writeDefaultsFile(session);
+  std::vector<std::string> upgraded = kFactoryLines;
+  upgraded[0] = old[0];
+  EXPECT_EQ(readFile("corvane.def"), fileOf(upgraded));
+}
+
+struct BadFile {
+  const char* name;
+  std::string bytes;
+};
+
+class BadDefaultsFiles : public DefaultsFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadDefaultsFiles, AreBad) {
+  writeFile("corvane.def", GetParam().bytes);
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad);
+}
+
+std::string withValue(std::size_t entry, const std::string& line) {
+  std::vector<std::string> lines = kFactoryLines;
+  lines[entry - 1] = line;
+  return fileOf(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadDefaultsFiles,
+    ::testing::Values(
+        BadFile{"Empty", ""},
+        BadFile{"EndOfFileByteOnly", "\x1a"},
+        BadFile{"FirstMarkerWrong", "\"INITIALII\"\r\n" + fileOf(kFactoryLines).substr(14)},
+        BadFile{"FirstMarkerInLowerCase", "\"initialiii\"\r\n" + fileOf(kFactoryLines).substr(14)},
+        BadFile{"FirstMarkerMissing", fileOf(kFactoryLines).substr(14)},
+        BadFile{"LastMarkerWrong", fileOf(kFactoryLines, "\"INITIALIIX\"")},
+        BadFile{"EndsWhereTheLastMarkerShouldStand", fileOf(kFactoryLines).substr(0, fileOf(kFactoryLines).size() - 15)},
+        BadFile{"OnlyTheFirstMarker", "\"INITIALIII\"\r\n\x1a"},
+        BadFile{"EndsAfterTenPairs", fileOf(firstLines(10)).substr(0, fileOf(firstLines(10)).size() - 15)},
+        BadFile{"EndsInsideAPair", fileOf(firstLines(10)) .substr(0, 200)},
+        BadFile{"TwentyEightPairsAndMarker", fileOf(firstLines(28))},
+        BadFile{"ValueTooLong", withValue(5, "\"Echo\",\"" + std::string(256, 'Y') + "\"")},
+        BadFile{"ThirtyOnePairs", fileOf([] {
+                  auto l = kFactoryLines;
+                  l.push_back("\"Extra\",\"1\"");
+                  return l;
+                }())}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(DefaultsFileTest, EarlierEditionRejectsAThirtyPairFile) {
+  writeFile("corvane.def", fileOf(kFactoryLines));
+  EXPECT_EQ(readDefaultsFile(lite), DefaultsOutcome::Bad);
+}
+
+TEST_F(DefaultsFileTest, EarlierEditionDoesNotUpgradeAShortFile) {
+  writeFile("corvane.def", fileOf(firstLines(28)));
+  EXPECT_EQ(readDefaultsFile(lite), DefaultsOutcome::Bad);
+}
+
+TEST_F(DefaultsFileTest, FileThatCannotBeOpenedIsMissing) {
+  FaultFileSystem faults(realFiles);
+  useFileSystem(faults);
+  writeFile("corvane.def", fileOf(kFactoryLines));
+  faults.setNotReady(true);
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Missing);
+  faults.clearFaults();
+  faults.setTooManyFiles(true);
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Missing);
+}
+
+// Opens files as usual but fails every read of corvane.def with the condition.
+class FailingReads : public FileSystem {
+ public:
+  FailingReads(FileSystem& inner, ErrorCondition c) : inner_(inner), condition_(c) {}
+  std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
+    auto file = inner_.open(name, mode);
+    if (name != kDefaultsFileName) return file;
+    return std::make_unique<Failing>(std::move(file), condition_);
+  }
+  void remove(ByteView name) override { inner_.remove(name); }
+  bool exists(ByteView name) override { return inner_.exists(name); }
+  std::vector<Bytes> list(ByteView pattern) override { return inner_.list(pattern); }
+  int changeDirectory(ByteView path) override { return inner_.changeDirectory(path); }
+  int currentDirectory(ByteView drive, Bytes& answer) override { return inner_.currentDirectory(drive, answer); }
+
+ private:
+  struct Failing : File {
+    Failing(std::unique_ptr<File> f, ErrorCondition c) : inner(std::move(f)), condition(c) {}
+    Bytes read(std::size_t) override { fail(condition, "read fails (test)"); }
+    void write(ByteView b) override { inner->write(b); }
+    Bytes readRecord(long n) override { return inner->readRecord(n); }
+    void writeRecord(long n, ByteView b) override { inner->writeRecord(n, b); }
+    long recordCount() override { return inner->recordCount(); }
+    long size() override { return inner->size(); }
+    void close() override { inner->close(); }
+    std::unique_ptr<File> inner;
+    ErrorCondition condition;
+  };
+  FileSystem& inner_;
+  ErrorCondition condition_;
+};
+
+TEST_F(DefaultsFileTest, DriveFailuresWhileReadingAreThrownOthersMakeTheFileBad) {
+  writeFile("corvane.def", fileOf(kFactoryLines));
+  for (ErrorCondition c : {ErrorCondition::TooManyFiles, ErrorCondition::DiskWriteProtected, ErrorCondition::DiskNotReady}) {
+    FailingReads failing(realFiles, c);
+    useFileSystem(failing);
+    session.defaults = factoryDefaults(session.edition);
+    session.defaults.values[1] = "9600";
+    EXPECT_EQ(conditionOf([&] { readDefaultsFile(session); }), c);
+    EXPECT_EQ(session.defaults.values[1], "9600") << "the table was touched";
+  }
+  for (ErrorCondition c : {ErrorCondition::DiskMediaError, ErrorCondition::DeviceIoError, ErrorCondition::InputPastEnd}) {
+    FailingReads failing(realFiles, c);
+    useFileSystem(failing);
+    EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad) << "condition " << conditionNumber(c);
+  }
+}
+
+TEST_F(DefaultsFileTest, RebuildAppliesTheFactoryValuesEvenWhenTheFileCannotBeWritten) {
+  FaultFileSystem faults(realFiles);
+  useFileSystem(faults);
+  faults.setWriteProtected(true);
+  session.defaults.values[1] = "9600";
+  session.state.lineSpec = "COM2:9600,N,8,1";
+  session.state.echoOn = true;
+
+  EXPECT_EQ(conditionOf([&] { rebuildDefaults(session); }), ErrorCondition::DiskWriteProtected);
+  EXPECT_EQ(session.defaults.values[1], "300");
+  EXPECT_EQ(session.state.lineSpec, "COM1:300,E,7,1,CS,DS");
+  EXPECT_FALSE(session.state.echoOn);
+  EXPECT_EQ(session.state.loggedDrive, "B:");
+  EXPECT_FALSE(fileExists("corvane.def"));
+}
+
+TEST_F(DefaultsFileTest, RebuildReplacesADamagedFile) {
+  writeFile("corvane.def", "\"INITIALIII\"\r\n\"Baud rate\",\"12");
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad);
+  rebuildDefaults(session);
+  EXPECT_EQ(readFile("corvane.def"), fileOf(kFactoryLines));
+}
+
+TEST_F(DefaultsFileTest, BackupKeepsTheBytesOfTheOldFileAndReplacesAnOlderBackup) {
+  const std::string damaged = "\"INITIALIII\"\r\n\"Baud rate\",\"1200\"\r\n\"Parity\"";
+  writeFile("corvane.def", damaged);
+  writeFile("corvane.bak", "an older backup, longer than the damaged file it will make way for");
+
+  ASSERT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad);
+  EXPECT_TRUE(keepDefaultsBackup(session));
+  rebuildDefaults(session);
+  EXPECT_EQ(readFile("corvane.bak"), damaged);
+  EXPECT_EQ(readFile("corvane.def"), fileOf(kFactoryLines));
+}
+
+TEST_F(DefaultsFileTest, NoBackupWithoutAFile) {
+  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_FALSE(fileExists("corvane.bak"));
+
+  writeFile("corvane.bak", "older");
+  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_EQ(readFile("corvane.bak"), "older");
+}
+
+TEST_F(DefaultsFileTest, BackupThatCannotBeWrittenIsNotClaimedNorLeftHalfWritten) {
+  writeFile("corvane.def", fileOf(kFactoryLines));
+  FaultFileSystem faults(realFiles);
+  useFileSystem(faults);
+  faults.setDiskFull(100);
+  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_FALSE(fileExists("corvane.bak"));
+
+  faults.clearFaults();
+  writeFile("corvane.bak", "older");
+  faults.setWriteProtected(true);
+  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_EQ(readFile("corvane.bak"), "older");
+}
+
+}  // namespace
+}  // namespace corvane
