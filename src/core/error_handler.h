@@ -8,12 +8,16 @@
 
 namespace corvane {
 
-// Shows what the failure calls for and returns where the program goes on. A second
-// failure while the handler runs ends the program at once (throws ProgramExit).
+// Shows what the failure calls for and returns where the program goes on. The
+// non-recoverable stop, and a second failure while the handler runs, end the program
+// (throw ProgramExit).
 ResumePoint handleFailure(Session& session, const Failure& failure, FailureSite site);
 
 // handleFailure, then returns when the program goes on at `here` (the caller's own
 // resume point), otherwise throws Resume{point} to the resume point that owns it.
 void recover(Session& session, const Failure& failure, FailureSite site, ResumePoint here);
+
+// The text for a failure of a file: "File not found." and the like, empty for others.
+Bytes fileErrorText(ErrorCondition condition);
 
 }  // namespace corvane

@@ -14,6 +14,7 @@ enum class FailureSite : int {
   DefaultsFileWriting = 135,
   KeyStringsLoading = 140,
   LineOpeningAtStartup = 150,
+  LineOpeningFactorySettings = 151,  // the second try, after the settings were rebuilt
   TerminalLoop = 200,
   IncomingData = 210,
   PrintBufferAppend = 220,

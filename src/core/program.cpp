@@ -1,14 +1,74 @@
 #include "core/program.h"
 
 #include <cstdio>
+#include <exception>
+
+#include "core/program_end.h"
+#include "core/resume.h"
+#include "core/session.h"
+#include "core/startup.h"
+#include "core/terminal_loop.h"
+
+#if __has_include("platform/linux_platform.h")
+#include "platform/linux_platform.h"
+#define CORVANE_HAVE_LINUX_PLATFORM 1
+#endif
 
 namespace corvane {
 
-// Filled in as the terminal comes together.
-int runProgram(Platform&, const Edition&) { return 1; }
-int runOnLinux(const Edition&) {
-  std::fputs("corvane: not built yet\n", stderr);
-  return 1;
+int runProgram(Platform& platform, const Edition& edition, std::string& finalReport) {
+  Session session(platform, edition);
+  try {
+    StartupEntry entry = StartupEntry::Beginning;
+    bool startup = true;
+    for (;;) {
+      try {
+        if (startup) runStartup(session, entry);
+        TerminalLoop(session).run();
+      } catch (const Resume& resume) {
+        if (resume.point == ResumePoint::NoSerialPortExit) noSerialPortExit(session);
+        startup = startupEntryFor(resume.point, entry);
+      } catch (const Failure& failure) {
+        // Start-up handles the failures of its own steps; one that gets here had no
+        // place to go on.
+        nonRecoverableStop(session, failure, FailureSite::EarlyStartup);
+      }
+    }
+  } catch (const ProgramExit& exit) {
+    finalReport = exit.report;
+    return exit.status;
+  } catch (const TerminationRequested& termination) {
+    closeEverything(session);
+    return exitStatusForSignal(termination.signal);
+  }
+}
+
+int runProgram(Platform& platform, const Edition& edition) {
+  std::string report;
+  return runProgram(platform, edition, report);
+}
+
+int runOnLinux(const Edition& edition) {
+  const char* name = edition.lite ? "corvane-lite" : "corvane";
+#ifdef CORVANE_HAVE_LINUX_PLATFORM
+  std::string finalReport;
+  int status = kExitNonRecoverable;
+  // The platform lives in this scope only, so the terminal is restored before the
+  // report is printed, however the run ended.
+  try {
+    LinuxPlatform platform;
+    status = runProgram(platform, edition, finalReport);
+  } catch (const std::exception& e) {
+    finalReport = std::string(name) + ": " + e.what();
+  } catch (...) {
+    finalReport = std::string(name) + ": ended by an unexpected error";
+  }
+  if (!finalReport.empty()) std::fprintf(stderr, "%s\n", finalReport.c_str());
+  return status;
+#else
+  std::fprintf(stderr, "%s: built without the terminal platform\n", name);
+  return kExitNonRecoverable;
+#endif
 }
 
 }  // namespace corvane

@@ -1,11 +1,16 @@
 // A whole run of the program: start-up, the terminal loop, the ends.
 #pragma once
+#include <string>
+
 #include "editions/edition.h"
 #include "platform/platform.h"
 
 namespace corvane {
 
-// Runs the program on the given platform; returns the exit status.
+// Runs the program on the given platform; returns the exit status. `finalReport`
+// receives the one line to print once the terminal is restored (empty after a
+// normal exit).
+int runProgram(Platform& platform, const Edition& edition, std::string& finalReport);
 int runProgram(Platform& platform, const Edition& edition);
 // Sets up the real terminal and serial line, runs the program, restores the terminal
 // whatever way it ends.

@@ -12,7 +12,14 @@ void printLine(Session& session, ByteView text = {});
 Bytes numberText(long value);
 // A number joined into a text: leading space (or minus), digits: " 5".
 Bytes joinedNumber(long value);
-// Prints the edition's ready marker on a line of its own and puts the cursor back.
+// Prints the edition's ready marker on a line of its own; the terminal text goes on
+// below it, and savedRow/savedColumn take that position.
 void printProceed(Session& session);
+
+// The program's colour pairs: normal (foreground on background), reverse video
+// (background on foreground) and highlight (high intensity on background).
+void normalColours(Session& session);
+void reverseColours(Session& session);
+void highlightColours(Session& session);
 
 }  // namespace corvane

@@ -29,6 +29,15 @@ struct StripTable {
   bool operator==(const StripTable&) const = default;
 };
 
+// The escape sequence being collected from the line, beyond the in-escape flag.
+struct EscapeState {
+  bool csi = false;          // after ESC [
+  bool designation = false;  // after ESC ( or ESC )
+  Bytes parameters;          // parameter text after ESC [, at most 255 bytes
+  int addressBytes = 0;      // VT52 ESC Y: bytes still to come (2, then 1)
+  std::uint8_t addressRow = 0;
+};
+
 struct SessionState {
   bool echoOn = false;
   bool messagesOn = false;
@@ -48,11 +57,13 @@ struct SessionState {
   bool tempAltPick = false;
   TerminalType terminalType = TerminalType::Vt52;
   bool inEscape = false;
+  EscapeState escape;
   bool graphicsSet = false;
   bool wideScreen = true;
   Bytes cursorKeyPrefix = "\x1b";
   int savedRow = 1, savedColumn = 1;
   Bytes redialNumber;
+  std::int16_t dialEntryNumber = 0;  // the dialing entry being opened or checked
   Bytes captureFileName, transferFileName;
   StripTable stripTable;
   Bytes crSubstitute;  // one byte, or empty

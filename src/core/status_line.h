@@ -8,6 +8,11 @@ inline constexpr const char* kHelpLineText =
     "^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help";
 
 void drawStatusLine(Session& session);
+// drawStatusLine without its Alt-key test: the help line (or a blank row) on row 25.
+void drawHelpLine(Session& session);
+// The ten Alt-key fields on row 25, drawn at the cursor's expense (the caller puts
+// the cursor back).
+void drawAltKeyRow(Session& session);
 void showStatusMessage(Session& session);  // shows state.statusMessage
 void showInlineMessage(Session& session);  // "<<" statusMessage ">>" at the cursor
 

@@ -15,7 +15,7 @@ struct Edition {
   Bytes printoutOnText, printoutOffText;
   std::vector<Bytes> bannerLines;  // 10 (5 + 5) or 8 (5 + 3) lines in the box
   bool versionLineUnderBanner = true;
-  std::vector<Bytes> summaryLines; // rows 4-23 of the command summary (row 4 without its arrow)
+  std::vector<Bytes> summaryLines; // rows 4-23 of the command summary, padded to 38 when drawn
   // Features the earlier edition does not have.
   bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
        altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;

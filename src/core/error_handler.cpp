@@ -1,0 +1,173 @@
+#include "core/error_handler.h"
+
+#include "core/file_slots.h"
+#include "core/incoming.h"
+#include "core/program_end.h"
+#include "core/recovery_table.h"
+#include "core/screen_text.h"
+#include "core/status_line.h"
+
+namespace corvane {
+
+namespace {
+
+void inlineMessage(Session& session, ByteView text) {
+  session.state.statusMessage = Bytes(text);
+  showInlineMessage(session);
+}
+
+// The printer is being given up on: a second complaint from it while it closes
+// changes nothing, so it is not reported.
+void closePrinterQuietly(Session& session) {
+  if (!session.printerSlot) return;
+  try {
+    session.printerSlot->close();
+  } catch (const Failure&) {
+  }
+  session.printerSlot.reset();
+}
+
+void printoutOffAfterFailure(Session& session) {
+  session.state.printoutActive = false;
+  inlineMessage(session, "PRINTOUT OFF");
+  closePrinterQuietly(session);
+}
+
+void act(Session& session, const Recovery& recovery, const Failure& failure, FailureSite site) {
+  SessionState& st = session.state;
+  Screen& screen = session.screen();
+  Speaker& speaker = session.platform.speaker();
+  const bool lite = session.edition.lite;
+  if (recovery.point == ResumePoint::ProgramEnd) nonRecoverableStop(session, failure, site);
+  switch (recovery.rule) {
+    case 1:
+      rebuildDefaults(session);
+      break;
+    case 2:
+      session.defaults.labels[30] = "Term. type";
+      session.defaults.values[30] = "TTY";
+      writeDefaultsFile(session);
+      applyDefaults(session);
+      break;
+    case 6:
+      speaker.beep();
+      inlineMessage(session, "CHECK PRINTER");
+      st.printoutActive = false;
+      break;
+    case 7:
+      speaker.beep();
+      screen.moveCursor(22, 1);
+      print(session, Bytes(79, ' '));
+      screen.moveCursor(22, lite ? 32 : 31);
+      print(session, lite ? "*** Invalid communications parameters. Try again."
+                          : "*** Invalid communication parameter. Try again.");
+      break;
+    case 8:
+    case 9:
+      speaker.beep();
+      screen.moveCursor(20, 1);
+      print(session, Bytes(recovery.rule == 8 ? "*** Invalid parameters for entry #"
+                                              : "*** Invalid stripping for entry #") +
+                         joinedNumber(st.dialEntryNumber));
+      break;
+    case 10:
+      inlineMessage(session, "TIMEOUT");
+      printoutOffAfterFailure(session);
+      break;
+    case 11:
+      inlineMessage(session, "TIMEOUT");
+      inlineMessage(session, "CHECK MODEM");
+      break;
+    case 12:
+      inlineMessage(session, "");
+      break;
+    case 13:
+      session.line().sendBytes(Bytes(1, kXoff));
+      st.xoffSent = true;
+      inlineMessage(session, "OVERFLOW");
+      if (st.printoutActive) printoutOffAfterFailure(session);
+      break;
+    case 14:
+      inlineMessage(session, "OVERFLOW--PRINTOUT OFF");
+      st.printoutActive = false;
+      closePrinterQuietly(session);
+      break;
+    case 15:
+      speaker.beep();
+      printLine(session, "*** File(s) not found. Try again.");
+      break;
+    case 16:
+      speaker.beep();
+      printLine(session, "*** DISK IS FULL");
+      break;
+    case 17:
+      speaker.beep();
+      printLine(session);
+      printLine(session, "===DISK IS FULL===");
+      break;
+    case 18:
+      screen.moveCursor(1, 40);
+      highlightColours(session);
+      print(session, "***CAN'T OPEN " + session.defaults.screenDumpFile + "***");
+      normalColours(session);
+      screen.moveCursor(st.savedRow, st.savedColumn);
+      break;
+    case 19:
+      if (failure.condition() == ErrorCondition::TooManyFiles) printLine(session, "*** Either too many files, or");
+      speaker.beep();
+      printLine(session, "*** " + fileErrorText(failure.condition()) + " Try again.");
+      break;
+    case 20:
+      speaker.beep();
+      printLine(session, "*** Can't read/write file in the default drive.");
+      printLine(session, "Correct and hit any key to resume..");
+      waitKey(session.platform);
+      break;
+    case 23:
+    case 24:
+      speaker.beep();
+      printLine(session, "===File NOT FOUND===");
+      break;
+    default:  // rules whose action is only where the program goes on
+      break;
+  }
+}
+
+}  // namespace
+
+Bytes fileErrorText(ErrorCondition condition) {
+  switch (condition) {
+    case ErrorCondition::BadFileNumber:
+    case ErrorCondition::BadFileName:
+    case ErrorCondition::TooManyFiles:
+      return "Not a valid file name.";
+    case ErrorCondition::FileNotFound:
+      return "File not found.";
+    case ErrorCondition::DiskWriteProtected:
+      return "Disk is write protected.";
+    case ErrorCondition::DiskNotReady:
+      return "Check disk drive.";
+    case ErrorCondition::DiskMediaError:
+      return "Disk media error.";
+    default:
+      return {};
+  }
+}
+
+ResumePoint handleFailure(Session& session, const Failure& failure, FailureSite site) {
+  const Recovery recovery = decideRecovery(failure.condition(), site, session.state);
+  try {
+    act(session, recovery, failure, site);
+  } catch (const Failure& second) {
+    closeEverything(session);
+    throw ProgramExit{kExitNonRecoverable, failureReport(session.edition, second, site)};
+  }
+  return recovery.point;
+}
+
+void recover(Session& session, const Failure& failure, FailureSite site, ResumePoint here) {
+  const ResumePoint point = handleFailure(session, failure, site);
+  if (point != here) throw Resume{point};
+}
+
+}  // namespace corvane

@@ -1,0 +1,245 @@
+#include "core/incoming.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "core/error_handler.h"
+#include "core/line_input.h"
+#include "core/resume.h"
+#include "emulation/escape_interpreter.h"
+#include "emulation/screen_ops.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kLowWater = 128;     // free bytes in the receive queue
+constexpr std::size_t kLongestText = 255;  // the longest chunk and print buffer
+constexpr std::size_t kPrinterFlushAt = 220;
+
+constexpr char kBackspace = 8;
+constexpr char kLineFeed = 10;
+constexpr char kReturn = 13;
+constexpr char kEscape = 27;
+
+// Replacements are at most one byte, so the chunk never grows and is rewritten in
+// place; deleting NULs right after each pair's replacement is the same as a pass of
+// its own, since a later pair never sees a NUL either way.
+void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
+  const int count = std::clamp(table.count, 0, static_cast<int>(table.pairs.size()));
+  for (int p = 0; p < count; ++p) {
+    const StripPair& pair = table.pairs[static_cast<std::size_t>(p)];
+    const bool hasReplacement = !pair.replacement.empty();
+    const char replacement = hasReplacement ? pair.replacement[0] : '\0';
+    std::size_t out = 0;
+    for (const char c : chunk) {
+      char kept = c;
+      if (c == pair.strip) {
+        if (!hasReplacement) continue;
+        kept = replacement;
+      }
+      if (deleteNuls && kept == '\0') continue;
+      chunk[out++] = kept;
+    }
+    chunk.resize(out);
+  }
+}
+
+bool isControlOfThePath(char c, bool escapes) {
+  return c == kReturn || c == kLineFeed || c == kBackspace || (escapes && c == kEscape);
+}
+
+// The current edition: CR, LF, BS and ESC act, everything else is written in runs.
+void showChunk(Session& session, ByteView chunk) {
+  SessionState& st = session.state;
+  Screen& screen = session.screen();
+  std::array<char, kLongestText> mapped{};
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    const char c = chunk[i];
+    if (st.inEscape) {
+      interpretEscape(session, static_cast<std::uint8_t>(c));
+      ++i;
+      continue;
+    }
+    const bool escapes = st.terminalType != TerminalType::None;
+    switch (c) {
+      case kReturn:
+        screen.moveCursor({}, 1);
+        ++i;
+        continue;
+      case kLineFeed:
+        lineFeed(session);
+        ++i;
+        continue;
+      case kBackspace:
+        eraseLeft(session);
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    if (escapes && c == kEscape) {
+      st.inEscape = true;
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < chunk.size() && !isControlOfThePath(chunk[end], escapes)) ++end;
+    ByteView run = chunk.substr(i, end - i);
+    if (st.graphicsSet) {
+      // A run is never longer than the chunk, and a chunk never longer than 255 bytes.
+      const std::size_t n = std::min(run.size(), mapped.size());
+      for (std::size_t k = 0; k < n; ++k) {
+        mapped[k] = static_cast<char>(graphicsGlyph(static_cast<std::uint8_t>(run[k])));
+      }
+      screen.writeText(ByteView(mapped.data(), n));
+      end = i + n;
+    } else {
+      screen.writeText(run);
+    }
+    i = end;
+  }
+}
+
+// The earlier edition: no line feed reaches the screen, a backspace erases, and
+// everything else (CR and ESC included) is written as the console writes it.
+void showChunkPlain(Session& session, ByteView chunk) {
+  Screen& screen = session.screen();
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    const char c = chunk[i];
+    if (c == kLineFeed) {
+      ++i;
+      continue;
+    }
+    if (c == kBackspace) {
+      eraseLeft(session);
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < chunk.size() && chunk[end] != kLineFeed && chunk[end] != kBackspace) ++end;
+    screen.writeText(chunk.substr(i, end - i));
+    i = end;
+  }
+}
+
+void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
+
+void saveCursor(Session& session) {
+  session.state.savedRow = session.screen().cursorRow();
+  session.state.savedColumn = session.screen().cursorColumn();
+}
+
+// One chunk: steps 3 to 9 of the path.
+void takeChunk(Session& session, std::size_t pending) {
+  SessionState& st = session.state;
+  Screen& screen = session.screen();
+  if (st.splitScreenOn) screen.moveCursor(st.savedRow, st.savedColumn, false);
+
+  Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
+  if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
+
+  if (st.captureOn) {
+    try {
+      if (!session.captureSlot) fail(ErrorCondition::BadFileNumber, "capture file not open");
+      session.captureSlot->write(chunk);
+    } catch (const Failure& f) {
+      recover(session, f, FailureSite::Capture, ResumePoint::AbandonPrinting);
+      return;
+    }
+  }
+
+  if (session.edition.lite) {
+    showChunkPlain(session, chunk);
+  } else {
+    showChunk(session, chunk);
+  }
+
+  if (st.splitScreenOn) {
+    saveCursor(session);
+    screen.moveCursor(25, st.splitColumn, true);
+  }
+
+  if (st.printoutActive && !st.transmitting) {
+    try {
+      appendToPrintBuffer(session, chunk);
+    } catch (const Failure& f) {
+      recover(session, f, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting);
+    }
+  }
+}
+
+}  // namespace
+
+Bytes stripChunk(const StripTable& table, ByteView chunk, bool deleteNuls) {
+  Bytes out(chunk);
+  stripInPlace(table, out, deleteNuls);
+  return out;
+}
+
+void processIncoming(Session& session) {
+  SessionState& st = session.state;
+  SerialLine& line = session.line();
+  try {
+    for (;;) {
+      if (line.freeSpace() < kLowWater) {
+        st.xoffSent = true;
+        sendByte(session, kXoff);
+      }
+      if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
+      if (!st.tempAltEntry) {
+        if (const auto key = session.platform.pollKey()) throw KeyInterrupt{*key};
+      }
+      if (line.pendingCount() > 0) continue;
+      if (st.xoffSent) {
+        st.xoffSent = false;
+        sendByte(session, kXon);
+      }
+      if (st.tempAltEntry) saveCursor(session);
+      return;
+    }
+  } catch (const Failure& f) {
+    // Failures of the line itself (and of the answers the emulation sends).
+    recover(session, f, FailureSite::IncomingData, ResumePoint::AbandonPrinting);
+  }
+}
+
+void appendToPrintBuffer(Session& session, ByteView bytes) {
+  Bytes& buffer = session.state.printBuffer;
+  if (buffer.size() + bytes.size() > kLongestText) {
+    fail(ErrorCondition::StringTooLong, "printer buffer past 255 bytes");
+  }
+  buffer.append(bytes);
+  flushPrinter(session);
+}
+
+void flushPrinter(Session& session) {
+  Bytes& buffer = session.state.printBuffer;
+  while (buffer.size() > 1) {
+    const std::size_t bs = buffer.find(kBackspace);
+    if (bs == Bytes::npos) break;
+    if (bs == 0) {
+      buffer.erase(0, 1);
+    } else {
+      buffer.erase(bs - 1, 2);
+    }
+  }
+  if (!session.printerSlot) return;  // printing suspended: the text waits
+  try {
+    for (std::size_t cr = buffer.find(kReturn); cr != Bytes::npos; cr = buffer.find(kReturn)) {
+      session.printerSlot->printText(ByteView(buffer).substr(0, cr + 1));
+      buffer.erase(0, cr + 1);
+    }
+    if (buffer.size() > kPrinterFlushAt) {
+      session.printerSlot->printText(buffer);
+      buffer.clear();
+    }
+  } catch (const Failure& f) {
+    recover(session, f, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,74 @@
+#include "core/line_input.h"
+
+#include <cstdint>
+
+#include "core/screen_text.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kReturn = 13;
+constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kNulScan = 3;  // NUL followed by 3: the byte 0 typed as Ctrl-@
+
+Bytes readInto(Session& session, std::size_t maxLength, Bytes text) {
+  for (;;) {
+    const Key key = waitKey(session.platform);
+    if (!key.extended && key.code == kReturn) return text;
+    if (!key.extended && key.code == kBackspace) {
+      if (text.empty()) {
+        session.platform.speaker().beep();
+      } else {
+        eraseLeft(session);
+        text.pop_back();
+      }
+      continue;
+    }
+    if (text.size() >= maxLength) {
+      session.platform.speaker().beep();
+      continue;
+    }
+    std::uint8_t byte = key.code;
+    if (key.extended) {
+      if (key.code != kNulScan) {
+        session.platform.speaker().beep();
+        continue;
+      }
+      byte = 0;
+    }
+    if (byte > 31 || byte == kEscape) {
+      print(session, Bytes(1, static_cast<char>(byte)));
+    } else {
+      highlightColours(session);
+      print(session, Bytes(1, static_cast<char>(byte + 64)));
+      normalColours(session);
+    }
+    const ByteView sub = session.state.crSubstitute;
+    const bool isSubstitute = !sub.empty() && static_cast<std::uint8_t>(sub[0]) == byte;
+    text += isSubstitute ? static_cast<char>(kReturn) : static_cast<char>(byte);
+  }
+}
+
+}  // namespace
+
+Bytes readLine(Session& session, int maxLength) {
+  return readInto(session, maxLength <= 0 ? 255 : static_cast<std::size_t>(maxLength), {});
+}
+
+Bytes readLineContinuing(Session& session, int maxLength, ByteView start) {
+  return readInto(session, maxLength <= 0 ? 0 : static_cast<std::size_t>(maxLength), Bytes(start));
+}
+
+void eraseLeft(Session& session) { session.screen().writeText("\x1d \x1d"); }
+
+Bytes toUpper(ByteView text) {
+  Bytes out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+#include "core/program_end.h"
+
+#include "core/file_slots.h"
+#include "core/resume.h"
+#include "core/screen_text.h"
+#include "core/status_line.h"
+
+namespace corvane {
+
+void closeEverything(Session& session) {
+  closeAllSlots(session);
+  session.line().closeLine();
+}
+
+void exitProgram(Session& session, int status) {
+  printLine(session);
+  printLine(session);
+  printLine(session, "(returning to DOS)");
+  // The second tone waits for the first, so the pause is the first tone's length.
+  Speaker& speaker = session.platform.speaker();
+  speaker.tone(kSilence, session.edition.exitFirstToneTicks);
+  speaker.tone(kSilence, 1);
+  closeEverything(session);
+  throw ProgramExit{status, {}};
+}
+
+void noSerialPortExit(Session& session) {
+  session.platform.speaker().beep();
+  printLine(session);
+  printLine(session, "*** This program requires that you have a serial port.");
+  exitProgram(session, kExitNoSerialPort);
+}
+
+Bytes nonRecoverableText(ErrorCondition condition, FailureSite site) {
+  return " Sorry, NON-RECOVERABLE ERROR " + joinedNumber(conditionNumber(condition)) + " at line" +
+         joinedNumber(locationNumber(site));
+}
+
+std::string failureReport(const Edition& edition, const Failure& failure, FailureSite site) {
+  std::string report = edition.lite ? "corvane-lite" : "corvane";
+  report += ": non-recoverable error " + std::to_string(failure.number()) + " at line " +
+            std::to_string(locationNumber(site));
+  if (*failure.what()) report += std::string(": ") + failure.what();
+  return report;
+}
+
+void nonRecoverableStop(Session& session, const Failure& failure, FailureSite site) {
+  closeEverything(session);
+  session.platform.speaker().beep();
+  session.state.statusMessage = nonRecoverableText(failure.condition(), site);
+  showStatusMessage(session);
+  throw ProgramExit{kExitNonRecoverable, failureReport(session.edition, failure, site)};
+}
+
+}  // namespace corvane

@@ -1,0 +1,32 @@
+// The ways the program ends: the exit command, the no-serial-port exit, the
+// non-recoverable stop, and the end a signal asks for. Each throws ProgramExit (or,
+// for the signal, leaves it to the caller) after every file and the line are closed.
+#pragma once
+#include <string>
+
+#include "core/failure_site.h"
+#include "core/session.h"
+#include "platform/failure.h"
+
+namespace corvane {
+
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitNoSerialPort = 1;
+inline constexpr int kExitNonRecoverable = 2;
+// A signal ends the program with 128 + its number, as shells expect.
+inline int exitStatusForSignal(int signal) { return 128 + signal; }
+
+// Two empty lines, "(returning to DOS)", a clock tick, every file closed.
+[[noreturn]] void exitProgram(Session& session, int status = kExitNormal);
+// Beep, "*** This program requires that you have a serial port.", then the exit.
+[[noreturn]] void noSerialPortExit(Session& session);
+// Files closed (DTR dropped), beep, the row-25 message; ends with the one-line report.
+[[noreturn]] void nonRecoverableStop(Session& session, const Failure& failure, FailureSite site);
+// The row-25 text of the non-recoverable stop.
+Bytes nonRecoverableText(ErrorCondition condition, FailureSite site);
+// The one line printed after the terminal is restored.
+std::string failureReport(const Edition& edition, const Failure& failure, FailureSite site);
+// Every file slot and the serial line closed, reporting nothing.
+void closeEverything(Session& session);
+
+}  // namespace corvane

@@ -1,0 +1,55 @@
+#include "core/recovery_table.h"
+
+namespace corvane {
+
+bool isEarlyStartupSite(FailureSite site) {
+  switch (site) {
+    case FailureSite::EarlyStartup:
+    case FailureSite::DefaultsFileOpening:
+    case FailureSite::DefaultsPairReading:
+    case FailureSite::DefaultsPairReadingLast:
+    case FailureSite::DefaultsMarkerReading:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& state) {
+  using C = ErrorCondition;
+  using S = FailureSite;
+  using P = ResumePoint;
+  const bool xmodemReceive = state.receiveMode == TransferMode::Xmodem;
+
+  if (site == S::DefaultsFileOpening) return {1, P::StartupStep6};
+  if (site == S::DefaultsPairReadingLast) return {2, P::StartupStep6};
+  if (site == S::DefaultsPairReading) return {3, P::ReinitialiseDefaults};
+  if (site == S::PrinterWidthSetting) return {4, P::ApplyRestOfSettings};
+  if (site == S::LineOpeningAtStartup) return {5, P::ReinitialiseDefaults};
+  // The second opening, with the factory settings: a missing adapter is the
+  // no-serial-port exit; anything else ends the program rather than rebuilding again.
+  if (site == S::LineOpeningFactorySettings)
+    return {5, c == C::DeviceUnavailable ? P::NoSerialPortExit : P::ProgramEnd};
+  if (c == C::OutOfPaper) return {6, P::AbandonPrinting};
+  if (site == S::LineReopenNewParameters) return {7, P::DefaultsEditorDisplay};
+  if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
+  if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
+  if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
+  if (c == C::DeviceIoError) return {12, xmodemReceive ? P::XmodemReceiveGoesOn : P::TerminalLoop};
+  if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
+  if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};
+  if (site == S::DirectoryListing) return {15, P::EndOfListing};
+  if (c == C::DiskFull && xmodemReceive) return {16, P::XmodemReceiveCancel};
+  if (c == C::DiskFull) return {17, state.captureOn ? P::ReceiveCommandEndsCapture : P::EndOfScreenDump};
+  if (site == S::ScreenDumpOpening) return {18, P::EndOfScreenDump};
+  if (site == S::FileSpecOpening) return {19, P::FileSpecPrompt};
+  if (c == C::TooManyFiles || c == C::DiskWriteProtected || c == C::DiskNotReady)
+    return {20, isEarlyStartupSite(site) ? P::RestartFromDefaults : P::RestartFromKeyStrings};
+  if (c == C::DeviceUnavailable) return {21, P::NoSerialPortExit};
+  if (c == C::InputPastEnd && site == S::ViewedFileReading) return {22, P::ViewEndOfFile};
+  if (c == C::FileNotFound && site == S::AltKeysLoadOpening) return {23, P::AltKeysLoadPrompt};
+  if (c == C::FileNotFound && site == S::AltKeysSaveOpening) return {24, P::AltKeysSavePrompt};
+  return {kNonRecoverableRule, P::ProgramEnd};
+}
+
+}  // namespace corvane

@@ -1,0 +1,24 @@
+// The decision of the error handler, kept apart from its messages: which rule a
+// failure at a site falls under, and where the program goes on after it.
+#pragma once
+#include "core/failure_site.h"
+#include "core/resume.h"
+#include "core/session_state.h"
+#include "platform/failure.h"
+
+namespace corvane {
+
+struct Recovery {
+  int rule = 0;  // 1-25, the first rule of the handler that matched
+  ResumePoint point = ResumePoint::ProgramEnd;
+  bool operator==(const Recovery&) const = default;
+};
+
+inline constexpr int kNonRecoverableRule = 25;
+
+// Start-up steps 1 to 8, the reading of the defaults file included.
+bool isEarlyStartupSite(FailureSite site);
+
+Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state);
+
+}  // namespace corvane

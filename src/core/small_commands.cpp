@@ -1,0 +1,136 @@
+#include "core/small_commands.h"
+
+#include "core/error_handler.h"
+#include "core/file_slots.h"
+#include "core/line_input.h"
+#include "core/program_end.h"
+#include "core/screen_text.h"
+#include "core/status_line.h"
+#include "emulation/printout.h"
+#include "emulation/screen_ops.h"
+#include "settings/defaults_table.h"
+
+namespace corvane {
+
+namespace {
+
+void beep(Session& session) { session.platform.speaker().beep(); }
+
+void toggleWithMessage(Session& session, bool& flag, ByteView onText, ByteView offText) {
+  beep(session);
+  printLine(session);
+  flag = !flag;
+  printLine(session, flag ? onText : offText);
+}
+
+}  // namespace
+
+void hangUp(Session& session) {
+  SerialLine& line = session.line();
+  try {
+    line.closeLine();
+    line.openLine(session.state.lineSpec);
+    line.sendBytes(" ");
+    waitSeconds(session.platform, 1);
+    line.sendBytes("+++");
+    waitSeconds(session.platform, 1);
+    line.sendLine("ATZ");
+    line.sendLine(session.state.modemInit);
+    if (session.state.rate450) line.set450();
+  } catch (const Failure& failure) {
+    recover(session, failure, FailureSite::HangUp, ResumePoint::TerminalLoop);
+  }
+}
+
+void sendBreakSignal(Session& session) {
+  try {
+    session.line().sendBreak();
+  } catch (const Failure& failure) {
+    recover(session, failure, FailureSite::CommandKey, ResumePoint::TerminalLoop);
+  }
+}
+
+void toggleEcho(Session& session) {
+  toggleWithMessage(session, session.state.echoOn, "===ECHO ON===", "===ECHO OFF===");
+}
+
+void toggleMessages(Session& session) {
+  toggleWithMessage(session, session.state.messagesOn, "===MESSAGES ON===", "===MESSAGES OFF===");
+}
+
+void togglePrintout(Session& session) {
+  beep(session);
+  printLine(session);
+  try {
+    if (!session.state.printoutActive) {
+      printoutOn(session);
+    } else {
+      printoutOff(session);
+      reopenPrinterSlot(session);
+    }
+  } catch (const Failure& failure) {
+    recover(session, failure, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
+  }
+}
+
+void askLoggedDrive(Session& session) {
+  SessionState& st = session.state;
+  beep(session);
+  printLine(session);
+  printLine(session, "===SPECIFY LOGGED DRIVE===");
+  printLine(session, "Current default for file specs: " + st.loggedDrive);
+  print(session, "New default: ");
+  const Bytes answer = readLine(session, 2);
+  if (!answer.empty()) st.loggedDrive = answer.substr(0, 1) + ":";
+  printLine(session);
+  printProceed(session);
+}
+
+void askWidthAlarm(Session& session) {
+  SessionState& st = session.state;
+  beep(session);
+  printLine(session, "===SPECIFY WIDTH ALARM===");
+  printLine(session, "Current setting for right margin:" + numberText(st.marginWidth));
+  print(session, "New setting: ");
+  const Bytes answer = readLine(session, 3);
+  if (!answer.empty()) st.marginWidth = wholeNumber(answer);
+  printLine(session);
+  printProceed(session);
+}
+
+void clearScreenCommand(Session& session) {
+  print(session, "\x0c");
+  printLine(session);
+  drawStatusLine(session);
+}
+
+void showVersion(Session& session) { printLine(session, session.edition.version); }
+
+void toggleColumns(Session& session) {
+  if (session.state.wideScreen)
+    switchTo40Columns(session);
+  else
+    switchTo80Columns(session);
+}
+
+void exitCommand(Session& session) {
+  beep(session);
+  session.screen().clearScreen();
+  printLine(session, "===EXIT TO DOS===");
+  printLine(session);
+  printLine(session, "WARNING!  If you proceed you will terminate the program.");
+  print(session, "Do you want to do this (y/n)?");
+  const Key answer = waitKey(session.platform);
+  if (!answer.extended && (answer.code == 'y' || answer.code == 'Y')) exitProgram(session);
+  printLine(session);
+  printProceed(session);
+}
+
+void redialCommand(Session& session) {
+  if (!session.state.redialNumber.empty()) return;  // redialing comes with the dialing directory
+  beep(session);
+  printLine(session, "(nothing to redial)");
+  printProceed(session);
+}
+
+}  // namespace corvane

@@ -1,0 +1,209 @@
+#include "core/startup.h"
+
+#include "core/banner.h"
+#include "core/error_handler.h"
+#include "core/file_slots.h"
+#include "core/program_end.h"
+#include "core/screen_text.h"
+#include "core/status_line.h"
+#include "settings/defaults_table.h"
+
+namespace corvane {
+
+namespace {
+
+enum class Step { Defaults, Reinitialise, Screen, KeyStrings };
+
+// A handler decision that ends the program is carried out; any other leaves it to
+// the caller.
+void endIfNoSerialPort(Session& session, ResumePoint point) {
+  if (point == ResumePoint::NoSerialPortExit) noSerialPortExit(session);
+}
+
+// When the file cannot be written the handler says so, and start-up goes on with
+// the settings in memory: they must be in effect before the line is opened.
+void reportWriteFailure(Session& session, const Failure& failure) {
+  endIfNoSerialPort(session, handleFailure(session, failure, FailureSite::DefaultsFileWriting));
+}
+
+// The factory settings are in effect afterwards, whether the file could be written or not.
+void rebuildSettings(Session& session) {
+  try {
+    rebuildDefaults(session);
+  } catch (const Failure& failure) {
+    reportWriteFailure(session, failure);
+  }
+}
+
+void reinitialiseSettings(Session& session) {
+  session.platform.speaker().beep();
+  printLine(session, "*** Re-initializing Default File ***");
+  if (keepDefaultsBackup(session)) printLine(session, "(old settings kept in corvane.bak)");
+  // A file that cannot be removed is replaced by the write just after, which reports
+  // what goes wrong.
+  try {
+    session.platform.files().remove(kDefaultsFileName);
+  } catch (const Failure&) {
+  }
+  rebuildSettings(session);
+}
+
+Step stepAfter(Session& session, ResumePoint point) {
+  endIfNoSerialPort(session, point);
+  switch (point) {
+    case ResumePoint::RestartFromDefaults:
+      return Step::Defaults;
+    case ResumePoint::StartupStep6:
+      return Step::Screen;
+    default:
+      return Step::Reinitialise;
+  }
+}
+
+// The settings from corvane.def, or the file rebuilt.
+Step readSettings(Session& session) {
+  DefaultsOutcome outcome;
+  try {
+    outcome = readDefaultsFile(session);
+  } catch (const Failure& failure) {  // the drive failed: the user mends it and the file is read again
+    return stepAfter(session, handleFailure(session, failure, FailureSite::DefaultsMarkerReading));
+  }
+  switch (outcome) {
+    case DefaultsOutcome::Ok:
+      applyDefaults(session);
+      return Step::Screen;
+    case DefaultsOutcome::Missing:
+      rebuildSettings(session);
+      return Step::Screen;
+    case DefaultsOutcome::Upgraded:
+      try {
+        writeDefaultsFile(session);
+      } catch (const Failure& failure) {
+        reportWriteFailure(session, failure);
+      }
+      applyDefaults(session);
+      return Step::Screen;
+    case DefaultsOutcome::Bad:
+      break;
+  }
+  return Step::Reinitialise;
+}
+
+// The start screen: the modem notice, the banner box and the version line.
+void drawStartScreen(Session& session) {
+  Screen& screen = session.screen();
+  const SessionState& st = session.state;
+  screen.moveCursor({}, {}, false);
+  (void)session.platform.pollKey();  // a key pressed during start-up is dropped
+  screen.setColours(st.foreground, st.background, st.background);
+  screen.clearScreen();
+  screen.moveCursor(1, 39);
+  reverseColours(session);
+  print(session, "     MAKE SURE THAT YOUR MODEM IS ON    ");
+  normalColours(session);
+  printLine(session);
+  drawBanner(session);
+}
+
+// The function-key strings are loaded from the key file here.
+void loadKeyStrings(Session&) {}
+
+// The line opened and the modem initialised. False when the settings were rebuilt
+// and the line is to be tried again with them.
+bool openLine(Session& session, bool factorySettings) {
+  SerialLine& line = session.line();
+  const SessionState& st = session.state;
+  try {
+    line.closeLine();
+    line.openLine(st.lineSpec);
+    if (!st.modemInit.empty()) line.sendBytes(st.modemInit);
+    if (st.rate450 && session.edition.rate450) line.set450();
+    return true;
+  } catch (const Failure& failure) {
+    const FailureSite site = factorySettings ? FailureSite::LineOpeningFactorySettings : FailureSite::LineOpeningAtStartup;
+    const ResumePoint point = handleFailure(session, failure, site);
+    endIfNoSerialPort(session, point);
+    if (point == ResumePoint::ReinitialiseDefaults && !factorySettings) return false;
+    throw Resume{point};
+  }
+}
+
+// Row 25, the ready marker, and the terminal loop may begin.
+void showReady(Session& session) {
+  session.state.savedRow = session.state.savedColumn = 1;
+  drawStatusLine(session);
+  session.screen().moveCursor(1, 1, true);
+  printLine(session, session.edition.proceed);
+}
+
+}  // namespace
+
+bool startupEntryFor(ResumePoint point, StartupEntry& entry) {
+  switch (point) {
+    case ResumePoint::RestartFromDefaults:
+      entry = StartupEntry::Defaults;
+      return true;
+    case ResumePoint::ReinitialiseDefaults:
+      entry = StartupEntry::Reinitialise;
+      return true;
+    case ResumePoint::StartupStep6:
+      entry = StartupEntry::Screen;
+      return true;
+    case ResumePoint::RestartFromKeyStrings:
+      entry = StartupEntry::KeyStrings;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void runStartup(Session& session, StartupEntry entry) {
+  Step step = Step::Defaults;
+  switch (entry) {
+    case StartupEntry::Beginning:
+      session.screen().setTextMode(80);
+      session.screen().moveCursor({}, {}, false);
+      closeAllSlots(session);
+      session.state = SessionState{};
+      break;
+    case StartupEntry::Defaults:
+      break;
+    case StartupEntry::Reinitialise:
+      step = Step::Reinitialise;
+      break;
+    case StartupEntry::Screen:
+      step = Step::Screen;
+      break;
+    case StartupEntry::KeyStrings:
+      session.screen().clearScreen();
+      step = Step::KeyStrings;
+      break;
+  }
+  bool factorySettings = false;
+  for (;;) {
+    switch (step) {
+      case Step::Defaults:
+        step = readSettings(session);
+        break;
+      case Step::Reinitialise:
+        reinitialiseSettings(session);
+        step = Step::Screen;
+        break;
+      case Step::Screen:
+        drawStartScreen(session);
+        step = Step::KeyStrings;
+        break;
+      case Step::KeyStrings:
+        loadKeyStrings(session);
+        if (openLine(session, factorySettings)) {
+          showReady(session);
+          return;
+        }
+        factorySettings = true;
+        step = Step::Reinitialise;
+        break;
+    }
+  }
+}
+
+}  // namespace corvane

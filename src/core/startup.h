@@ -1,0 +1,24 @@
+// Start-up: the screen, the settings read from corvane.def (or rebuilt), the banner,
+// the serial line opened and the modem initialised, row 25 and the ready marker.
+#pragma once
+#include "core/resume.h"
+#include "core/session.h"
+
+namespace corvane {
+
+enum class StartupEntry {
+  Beginning,     // a fresh run
+  Defaults,      // the defaults file read again from its opening
+  Reinitialise,  // the defaults file rebuilt with the message
+  Screen,        // the start screen drawn again with the settings in effect
+  KeyStrings,    // the screen cleared, the key strings loaded, the line reopened
+};
+
+// Runs start-up from the given point; returns when the terminal loop is to begin.
+// Ends the program (ProgramExit) when there is no serial port.
+void runStartup(Session& session, StartupEntry entry = StartupEntry::Beginning);
+
+// The start-up point a resume point names, if it names one.
+bool startupEntryFor(ResumePoint point, StartupEntry& entry);
+
+}  // namespace corvane

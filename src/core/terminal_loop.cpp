@@ -1,0 +1,141 @@
+#include "core/terminal_loop.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/command_keys.h"
+#include "core/error_handler.h"
+#include "core/incoming.h"
+#include "core/line_input.h"
+#include "core/resume.h"
+
+namespace corvane {
+
+namespace {
+
+// Resume points that belong to start-up or to the end of the program; every other
+// point reaching the loop means: go on with the next pass.
+bool beyondTheLoop(ResumePoint point) {
+  switch (point) {
+    case ResumePoint::RestartFromKeyStrings:
+    case ResumePoint::RestartFromDefaults:
+    case ResumePoint::ReinitialiseDefaults:
+    case ResumePoint::StartupStep6:
+    case ResumePoint::NoSerialPortExit:
+    case ResumePoint::ProgramEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int16_t addColumns(std::int16_t column, long count) {
+  const long sum = std::clamp<long>(column + count, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max());
+  return static_cast<std::int16_t>(sum);
+}
+
+}  // namespace
+
+void TerminalLoop::run() {
+  for (;;) {
+    if (!pass()) session_.platform.idle(session_.platform.keyboard().pendingDeadline());
+  }
+}
+
+bool TerminalLoop::pass() {
+  try {
+    try {
+      return passSteps();
+    } catch (const Failure& failure) {
+      recover(session_, failure, FailureSite::TerminalLoop, ResumePoint::TerminalLoop);
+    }
+  } catch (const KeyInterrupt& interrupt) {
+    interruptingKey_ = interrupt.key;
+  } catch (const Resume& resume) {
+    if (beyondTheLoop(resume.point)) throw;
+  }
+  return true;
+}
+
+bool TerminalLoop::passSteps() {
+  SessionState& st = session_.state;
+  std::optional<Key> key;
+  if (interruptingKey_) {
+    key = interruptingKey_;
+    interruptingKey_.reset();
+  } else {
+    if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
+    key = session_.platform.pollKey();
+  }
+  if (key) handleKey(*key);
+  const bool incoming = runIncoming();
+  return key || incoming;
+}
+
+void TerminalLoop::handleKey(Key key) {
+  if (key.extended) {
+    std::optional<Bytes> text;
+    try {
+      text = dispatchCommandKey(session_, key);
+    } catch (const Failure& failure) {
+      recover(session_, failure, FailureSite::CommandKey, ResumePoint::TerminalLoop);
+    }
+    if (text && !text->empty()) typeText(*text);
+    return;
+  }
+  if (key.code == 8) {
+    backspace();
+    return;
+  }
+  typeText(key.text());
+}
+
+void TerminalLoop::typeText(ByteView text) {
+  SessionState& st = session_.state;
+  if (st.marginWidth > 0) {
+    if (text.find('\r') != ByteView::npos) {
+      st.typedColumn = 0;
+    } else {
+      st.typedColumn = addColumns(st.typedColumn, static_cast<long>(text.size()));
+      if (st.marginWidth <= st.typedColumn && st.typedColumn < st.marginWidth + 10)
+        session_.platform.speaker().beep();
+    }
+  }
+  if (st.echoOn) {
+    session_.screen().writeText(text);
+    echoToPrinter(text);
+  }
+  session_.line().sendBytes(text);
+}
+
+void TerminalLoop::backspace() {
+  SessionState& st = session_.state;
+  st.typedColumn = addColumns(st.typedColumn, -1);
+  if (st.echoOn) {
+    eraseLeft(session_);
+    echoToPrinter("\b");
+  }
+  session_.line().sendBytes("\b");
+}
+
+void TerminalLoop::echoToPrinter(ByteView text) {
+  if (!session_.state.printoutActive) return;
+  try {
+    appendToPrintBuffer(session_, text);
+  } catch (const Failure& failure) {
+    recover(session_, failure, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting);
+  }
+}
+
+bool TerminalLoop::runIncoming() {
+  try {
+    if (session_.line().pendingCount() == 0) return false;
+    processIncoming(session_);
+  } catch (const Failure& failure) {
+    recover(session_, failure, FailureSite::IncomingData, ResumePoint::TerminalLoop);
+  }
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,33 @@
+// The terminal loop: typed keys go out on the line (with local echo and the margin
+// bell), extended keys run commands, and what arrives on the line is shown.
+#pragma once
+#include <optional>
+
+#include "core/session.h"
+
+namespace corvane {
+
+class TerminalLoop {
+ public:
+  explicit TerminalLoop(Session& session) : session_(session) {}
+
+  // Passes until the program ends or a failure sends it back into start-up (both
+  // leave by an exception: ProgramExit, Resume, TerminationRequested).
+  [[noreturn]] void run();
+  // One pass; false when it found no key and nothing waiting on the line.
+  bool pass();
+
+ private:
+  bool passSteps();
+  void handleKey(Key key);
+  void typeText(ByteView text);
+  void backspace();
+  void echoToPrinter(ByteView text);
+  bool runIncoming();
+
+  Session& session_;
+  // A key that arrived while received data was shown: the next pass starts with it.
+  std::optional<Key> interruptingKey_;
+};
+
+}  // namespace corvane

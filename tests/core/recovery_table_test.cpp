@@ -1,0 +1,101 @@
+#include "core/recovery_table.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace corvane {
+namespace {
+
+using C = ErrorCondition;
+using S = FailureSite;
+using P = ResumePoint;
+
+struct Case {
+  const char* name;
+  C condition;
+  S site;
+  std::function<void(SessionState&)> given;  // the state the failure meets
+  int rule;
+  P point;
+};
+
+void none(SessionState&) {}
+void printing(SessionState& s) { s.printoutActive = true; }
+void xmodemReceiving(SessionState& s) {
+  s.receiveMode = TransferMode::Xmodem;
+  s.captureOn = true;
+}
+void capturing(SessionState& s) { s.captureOn = true; }
+
+// Every rule at least once, with the cases where an earlier rule must win over a
+// later one, and the conditions a site-bound rule must not catch elsewhere.
+const Case kCases[] = {
+    {"DefaultsOpeningAnyCondition", C::DiskNotReady, S::DefaultsFileOpening, none, 1, P::StartupStep6},
+    {"LastPairOfAnEarlierFile", C::InputPastEnd, S::DefaultsPairReadingLast, none, 2, P::StartupStep6},
+    {"EarlierPair", C::InputPastEnd, S::DefaultsPairReading, none, 3, P::ReinitialiseDefaults},
+    {"PrinterWidthRefused", C::BadFileName, S::PrinterWidthSetting, none, 4, P::ApplyRestOfSettings},
+    {"PrinterWidthOutOfPaperStillRule4", C::OutOfPaper, S::PrinterWidthSetting, none, 4, P::ApplyRestOfSettings},
+    {"LineAtStartupNoAdapterRebuildsFirst", C::DeviceUnavailable, S::LineOpeningAtStartup, none, 5, P::ReinitialiseDefaults},
+    {"LineAtStartupBadSpec", C::BadFileName, S::LineOpeningAtStartup, none, 5, P::ReinitialiseDefaults},
+    {"LineAtStartupTimeout", C::DeviceTimeout, S::LineOpeningAtStartup, printing, 5, P::ReinitialiseDefaults},
+    {"FactoryLineNoAdapter", C::DeviceUnavailable, S::LineOpeningFactorySettings, none, 5, P::NoSerialPortExit},
+    {"FactoryLineOtherwiseEnds", C::BadFileName, S::LineOpeningFactorySettings, none, 5, P::ProgramEnd},
+    {"FactoryLineTimeoutEnds", C::DeviceTimeout, S::LineOpeningFactorySettings, none, 5, P::ProgramEnd},
+    {"OutOfPaperAnywhere", C::OutOfPaper, S::IncomingData, printing, 6, P::AbandonPrinting},
+    {"OutOfPaperBeforeReopenRule", C::OutOfPaper, S::LineReopenNewParameters, none, 6, P::AbandonPrinting},
+    {"ReopenWithNewParameters", C::DeviceUnavailable, S::LineReopenNewParameters, none, 7, P::DefaultsEditorDisplay},
+    {"DialEntryBadParameters", C::BadFileName, S::DialingEntryLineOpening, none, 8, P::DirectoryRevisePrompt},
+    {"DialEntryNoAdapterIsNotRule8", C::DeviceUnavailable, S::DialingEntryLineOpening, none, 21, P::NoSerialPortExit},
+    {"DialEntryStripTable", C::IllegalFunctionCall, S::DialingEntryStripTable, none, 9, P::DirectoryRevisePrompt},
+    {"TimeoutWhilePrinting", C::DeviceTimeout, S::TerminalLoop, printing, 10, P::AbandonPrinting},
+    {"TimeoutPrintoutOff", C::DeviceTimeout, S::TerminalLoop, none, 11, P::TerminalLoop},
+    {"IoErrorInTheLoop", C::DeviceIoError, S::IncomingData, none, 12, P::TerminalLoop},
+    {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::XmodemReceive, xmodemReceiving, 12, P::XmodemReceiveGoesOn},
+    {"QueueOverflow", C::CommBufferOverflow, S::IncomingData, printing, 13, P::TerminalLoop},
+    {"PrintBufferTooLong", C::StringTooLong, S::PrintBufferAppend, printing, 14, P::TerminalLoop},
+    {"TooLongElsewhereIsNotRecoverable", C::StringTooLong, S::TerminalLoop, none, 25, P::ProgramEnd},
+    {"DirectoryListing", C::FileNotFound, S::DirectoryListing, none, 15, P::EndOfListing},
+    {"DiskFullDuringXmodemReceive", C::DiskFull, S::XmodemReceive, xmodemReceiving, 16, P::XmodemReceiveCancel},
+    {"DiskFullWhileCapturing", C::DiskFull, S::Capture, capturing, 17, P::ReceiveCommandEndsCapture},
+    {"DiskFullInTheScreenDump", C::DiskFull, S::ScreenDumpOpening, none, 17, P::EndOfScreenDump},
+    {"ScreenDumpOpening", C::BadFileName, S::ScreenDumpOpening, none, 18, P::EndOfScreenDump},
+    {"FileSpecOpening", C::FileNotFound, S::FileSpecOpening, none, 19, P::FileSpecPrompt},
+    {"FileSpecTooManyFilesIsRule19", C::TooManyFiles, S::FileSpecOpening, none, 19, P::FileSpecPrompt},
+    {"DriveAtEarlyStartup", C::DiskNotReady, S::EarlyStartup, none, 20, P::RestartFromDefaults},
+    {"DriveAtDefaultsMarker", C::TooManyFiles, S::DefaultsMarkerReading, none, 20, P::RestartFromDefaults},
+    {"DriveWhileCapturing", C::DiskNotReady, S::Capture, capturing, 20, P::RestartFromKeyStrings},
+    {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
+    {"NoAdapterOnHangUp", C::DeviceUnavailable, S::HangUp, none, 21, P::NoSerialPortExit},
+    {"ViewedFileEnds", C::InputPastEnd, S::ViewedFileReading, none, 22, P::ViewEndOfFile},
+    {"PastEndElsewhere", C::InputPastEnd, S::Capture, none, 25, P::ProgramEnd},
+    {"AltKeysLoadNotFound", C::FileNotFound, S::AltKeysLoadOpening, none, 23, P::AltKeysLoadPrompt},
+    {"AltKeysSaveNotFound", C::FileNotFound, S::AltKeysSaveOpening, none, 24, P::AltKeysSavePrompt},
+    {"AltKeysLoadBadName", C::BadFileName, S::AltKeysLoadOpening, none, 25, P::ProgramEnd},
+    {"IllegalFunctionCall", C::IllegalFunctionCall, S::CommandKey, none, 25, P::ProgramEnd},
+    {"BadFileNumberInTheLoop", C::BadFileNumber, S::TerminalLoop, none, 25, P::ProgramEnd},
+};
+
+class RecoveryTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RecoveryTable, RuleAndResumePoint) {
+  const Case& c = GetParam();
+  SessionState state;
+  c.given(state);
+  const Recovery got = decideRecovery(c.condition, c.site, state);
+  EXPECT_EQ(got.rule, c.rule);
+  EXPECT_EQ(got.point, c.point);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(RecoveryTableCoverage, EveryRuleHasACase) {
+  bool seen[kNonRecoverableRule + 1] = {};
+  for (const Case& c : kCases) seen[c.rule] = true;
+  for (int rule = 1; rule <= kNonRecoverableRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
+}
+
+}  // namespace
+}  // namespace corvane
