@@ -24,6 +24,7 @@ import programs  # noqa: E402
 PEERS = ["picocom", "minicom", "kermit"]
 MARKER = b"ZZENDMARKERZZ"
 WIDTH = 79          # visible characters per line; CR LF follows
+ESC_GLYPH = "\u2190".encode()  # how ESC looks when it is shown rather than interpreted
 MEGABYTES = 10      # of text before the marker line
 
 
@@ -86,12 +87,12 @@ def run_display(name, kind, data, corvane, limit):
         prog = programs.start(name, line, work, corvane, "ANSI" if kind == "ansi" else "TTY")
         prog.wait_started()
         view = memoryview(data)
-        pos, tail, shown = 0, b"", 0
+        pos, tail, shown, glyphs = 0, b"", 0, False
         cpu0 = measure.cpu_seconds(prog.pid)
         start = time.monotonic()
         while True:
             if time.monotonic() - start > limit:
-                return None, shown, measure.cpu_seconds(prog.pid) - cpu0
+                return None, shown, measure.cpu_seconds(prog.pid) - cpu0, glyphs
             writers = [line.master] if pos < len(data) else []
             r, w, _ = select.select([prog.terminal, line.master], writers, [], 1.0)
             if line.master in r:
@@ -105,9 +106,10 @@ def run_display(name, kind, data, corvane, limit):
                 except (BlockingIOError, OSError):
                     chunk = b""
                 shown += len(chunk)
+                glyphs = glyphs or ESC_GLYPH in tail + chunk
                 if MARKER in tail + chunk:
                     seconds = time.monotonic() - start
-                    return seconds, shown, measure.cpu_seconds(prog.pid) - cpu0
+                    return seconds, shown, measure.cpu_seconds(prog.pid) - cpu0, glyphs
                 tail = (tail + chunk)[-len(MARKER):]
             if w:
                 try:
@@ -133,9 +135,12 @@ def display(names, corvane, limit, megabytes):
               ", corvane Term. type ANSI" if kind == "ansi" else ", corvane Term. type TTY"))
         print("%-10s %10s %10s %12s %10s %14s" % ("program", "seconds", "MB/s", "ratio", "CPU s",
                                                  "terminal MB"))
-        base = None
+        base, note = None, ""
         for name in names:
-            seconds, shown, cpu = run_display(name, kind, data, corvane, limit)
+            seconds, shown, cpu, glyphs = run_display(name, kind, data, corvane, limit)
+            if name == "corvane" and kind == "ansi":
+                note = ("corvane showed the escape sequences as glyphs" if glyphs
+                        else "corvane interpreted the escape sequences")
             if seconds is None:
                 print("%-10s %10s %10s %12s %10.2f %14.2f" % (name, "> %d" % limit, "-", "-", cpu,
                                                            shown / 1e6))
@@ -146,6 +151,8 @@ def display(names, corvane, limit, megabytes):
             print("%-10s %10.2f %10.2f %12s %10.2f %14.2f" % (name, seconds, len(data) / 1e6 / seconds,
                                                            ratio, cpu, shown / 1e6))
         print("(ratio: the program's seconds over corvane's; above 1 is slower than corvane)")
+        if kind == "ansi" and "corvane" in names:
+            print("(%s)" % note)
 
 
 def idle(names, corvane, seconds):
@@ -185,8 +192,7 @@ def idle(names, corvane, seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", nargs="*", default=["idle", "display"],
-                        choices=["idle", "display"])
+    parser.add_argument("which", nargs="*", help="idle, display (default: both)")
     parser.add_argument("--corvane", required=True, help="path of the corvane binary")
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--limit", type=int, default=300,
@@ -195,6 +201,11 @@ def main():
                         help="size of the display input")
     parser.add_argument("--only", nargs="*", help="programs to run (default: all present)")
     args = parser.parse_args()
+    args.which = args.which or ["idle", "display"]
+    args.corvane = os.path.abspath(args.corvane)  # the programs run in directories of their own
+    for which in args.which:
+        if which not in ("idle", "display"):
+            parser.error("unknown benchmark %r: idle or display" % which)
 
     names = ["corvane"] + [p for p in PEERS if programs.available(p)]
     missing = [p for p in PEERS if not programs.available(p)]

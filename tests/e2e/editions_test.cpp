@@ -33,6 +33,12 @@ TEST_F(LiteOnLine, StartsWithItsOwnBannerAndReadyMarker) {
   EXPECT_EQ(s.row(13), "") << s.dump();
 }
 
+TEST_F(LiteOnLine, ShowsItsOwnVersion) {
+  run.pane->keys({"BTab"});
+  ASSERT_TRUE(run.pane->waitForText("830326")) << run.pane->lastDump();
+  EXPECT_EQ(run.pane->screen().cells(2, 1, 7), "830326 ") << run.pane->lastDump();
+}
+
 TEST_F(LiteOnLine, DropsReceivedLineFeedsAndShowsEscapeAsAGlyph) {
   run.line.send("AB\r\nCD\nEF\r\x1b[2JGH");
   ASSERT_TRUE(run.pane->waitForText("GH")) << run.pane->lastDump();

@@ -180,6 +180,31 @@ TEST_F(TerminalOnLine, SendsTypedKeysToTheLineUnchanged) {
   }
 }
 
+TEST_F(TerminalOnLine, RunsCommandKeysAsTheTerminalSendsThem) {
+  // Shift-Tab arrives as CSI Z: the version on a line of its own.
+  pane().keys({"BTab"});
+  ASSERT_TRUE(pane().waitForText("840120")) << pane().lastDump();
+  EXPECT_EQ(pane().screen().cells(2, 1, 38), padded("840120", 38)) << pane().lastDump();
+  EXPECT_EQ(pane().cursor(), std::make_pair(3, 1));
+
+  // Home: the command summary over the banner.
+  pane().keys({"Home"});
+  ASSERT_TRUE(pane().waitForText("COMMAND SUMMARY")) << pane().lastDump();
+  PaneScreen s = pane().screen();
+  EXPECT_EQ(s.cells(2, 39, 40), boxRow("  ===CORVANE III  COMMAND SUMMARY===  ")) << s.dump();
+  EXPECT_EQ(s.cells(23, 39, 40), boxRow("Ctrl-End = send sustained Break signal")) << s.dump();
+
+  // Alt-E: typed text is shown as well as sent.
+  pane().keys({"M-e"});
+  ASSERT_TRUE(pane().waitForText("===ECHO ON===")) << pane().lastDump();
+  pane().type("echoed");
+  EXPECT_EQ(run.line.receiveUntil("echoed"), "echoed");
+  EXPECT_TRUE(pane().waitForScreen([](const PaneScreen& sc) {
+    int row = sc.rowWith("echoed");
+    return row > sc.rowWith("===ECHO ON===") && sc.cells(row, 1, 6) == "echoed";
+  })) << pane().lastDump();
+}
+
 TEST_F(TerminalOnLine, ShowsReceivedText) {
   // The cursor stands at row 2, column 1 below the ready marker.
   run.line.send("HELLO\r\nWORLD\r\nAB\nCD\r\nXXXX\rYY\r\n\x1b[2J\xc9\xcd\xbb");
