@@ -265,6 +265,24 @@ std::string PseudoTerminal::receiveUntil(std::string_view wanted, std::chrono::m
   return out;
 }
 
+size_t PseudoTerminal::flood(std::string_view chunk, const std::atomic<bool>& stop) {
+  size_t written = 0, offset = 0;
+  char buffer[4096];
+  while (!stop) {
+    ssize_t n = write(master_, chunk.data() + offset, chunk.size() - offset);
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      offset = (offset + static_cast<size_t>(n)) % chunk.size();
+      continue;
+    }
+    while (read(master_, buffer, sizeof buffer) > 0) {
+    }
+    pollfd p{master_, POLLOUT, 0};
+    poll(&p, 1, 20);
+  }
+  return written;
+}
+
 termios PseudoTerminal::lineSettings() const {
   termios t{};
   if (tcgetattr(slave_, &t) != 0) throw failure("tcgetattr");

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -70,6 +71,10 @@ class PseudoTerminal {
   // Reads what the program sent until `wanted` has arrived (or the limit passed) and
   // returns everything read since the previous call.
   std::string receiveUntil(std::string_view wanted, std::chrono::milliseconds limit = kWaitLimit);
+  // Writes `chunk` again and again as fast as the line takes it, dropping what the
+  // program sends back (its XOFF and XON included), until `stop` is set; returns the
+  // number of bytes written. Meant for a thread of its own.
+  size_t flood(std::string_view chunk, const std::atomic<bool>& stop);
   // The line settings as the program left them.
   termios lineSettings() const;
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/program_harness.h"
@@ -233,6 +235,23 @@ TEST_F(TerminalOnLine, ShowsReceivedText) {
   EXPECT_TRUE(s.contains("CORVANE III")) << "received ESC [2J cleared the screen\n" << s.dump();
   EXPECT_EQ(pane().cursor(), std::make_pair(7, 8));
   EXPECT_EQ(s.row(25), kHelpLine) << "row 25 is not part of the terminal area";
+}
+
+TEST_F(TerminalOnLine, HandlesAKeyWhileTheLineNeverFallsQuiet) {
+  std::atomic<bool> stop{false};
+  size_t written = 0;
+  std::thread remote([&] { written = run.line.flood("a burst that does not end\r\n", stop); });
+  bool burstShown = pane().waitForText("a burst that does not end");
+  bool asked = false;
+  if (burstShown) {
+    pane().keys({"M-x"});
+    asked = pane().waitForText("Do you want to do this (y/n)?");
+  }
+  stop = true;
+  remote.join();
+  ASSERT_TRUE(burstShown) << pane().lastDump();
+  EXPECT_TRUE(asked) << "the key waited for the line to fall quiet\n" << pane().lastDump();
+  EXPECT_GT(written, 0u);
 }
 
 TEST_F(TerminalOnLine, ExitQuestionAnsweredNoKeepsTheTerminalRunning) {
