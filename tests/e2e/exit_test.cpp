@@ -76,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Ending{"AltXy", [](TmuxPane& p, pid_t) { answerExit(p, "y"); }},
                       Ending{"AltXY", [](TmuxPane& p, pid_t) { answerExit(p, "Y"); }},
                       Ending{"SIGTERM", [](TmuxPane&, pid_t pid) { kill(pid, SIGTERM); }},
-                      Ending{"SIGHUP", [](TmuxPane&, pid_t pid) { kill(pid, SIGHUP); }}),
+                      Ending{"SIGHUP", [](TmuxPane&, pid_t pid) { kill(pid, SIGHUP); }},
+                      // A signal also ends a command that waits for a key.
+                      Ending{"SIGTERMAtTheExitQuestion",
+                             [](TmuxPane& p, pid_t pid) {
+                               p.keys({"M-x"});
+                               ASSERT_TRUE(p.waitForText("Do you want to do this (y/n)?"))
+                                   << p.lastDump();
+                               kill(pid, SIGTERM);
+                             }}),
     [](const ::testing::TestParamInfo<Ending>& param) { return param.param.name; });
 
 }  // namespace
