@@ -12,6 +12,8 @@ namespace corvane {
 
 namespace {
 
+constexpr Micros kReinitialisingPause = 2'000'000;
+
 enum class Step { Defaults, Reinitialise, Screen, KeyStrings };
 
 // A handler decision that ends the program is carried out; any other leaves it to
@@ -46,6 +48,9 @@ void reinitialiseSettings(Session& session) {
   } catch (const Failure&) {
   }
   rebuildSettings(session);
+  // The start screen clears these lines at once: give the user time to read them.
+  Platform& platform = session.platform;
+  waitUntil(platform, platform.clock(), platform.clock().now() + kReinitialisingPause);
 }
 
 Step stepAfter(Session& session, ResumePoint point) {

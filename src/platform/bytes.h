@@ -6,4 +6,12 @@
 namespace corvane {
 using Bytes = std::string;
 using ByteView = std::string_view;
+
+// The letters a to z as A to Z, every other byte unchanged (as DOS compares names).
+inline Bytes upperCased(ByteView text) {
+  Bytes out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
 }  // namespace corvane

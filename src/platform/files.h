@@ -51,16 +51,4 @@ class FileSystem {
   virtual int currentDirectory(ByteView drive, Bytes& answer) = 0;
 };
 
-// A text file written line by line with CR LF; close() adds the closing 0x1A.
-class TextFileWriter {
- public:
-  explicit TextFileWriter(std::unique_ptr<File> file) : file_(std::move(file)) {}
-  void writeLine(ByteView line);
-  void write(ByteView bytes);
-  void close();
-
- private:
-  std::unique_ptr<File> file_;
-};
-
 }  // namespace corvane

@@ -132,14 +132,8 @@ std::string filePath(ByteView dosName) {
   return path;
 }
 
-Bytes upperCase(Bytes text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 bool lessIgnoringCase(const Bytes& a, const Bytes& b) {
-  Bytes ua = upperCase(a), ub = upperCase(b);
+  Bytes ua = upperCased(a), ub = upperCased(b);
   return ua != ub ? ua < ub : a < b;
 }
 

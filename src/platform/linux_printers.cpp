@@ -10,22 +10,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
+#include "platform/print_width.h"
 
 extern char** environ;
 
 namespace corvane {
 namespace {
 
-constexpr int kNoLimit = 255;
-constexpr int kDefaultWidth = 80;
-
-Bytes upperCase(ByteView text) {
-  Bytes out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string errnoText(const std::string& what, int e) { return what + ": " + std::strerror(e); }
 
@@ -36,18 +29,7 @@ class WidthOutput : public PrinterOutput {
   void printText(ByteView bytes) final {
     Bytes out;
     out.reserve(bytes.size() + 2);
-    for (char c : bytes) {
-      if (c == '\r' || c == '\n') {
-        column_ = 0;
-      } else {
-        if (width_ != kNoLimit && column_ == width_) {
-          out += "\r\n";
-          column_ = 0;
-        }
-        ++column_;
-      }
-      out += c;
-    }
+    width_.apply(bytes, out);
     send(out);
   }
 
@@ -55,8 +37,7 @@ class WidthOutput : public PrinterOutput {
   virtual void send(ByteView bytes) = 0;
 
  private:
-  int width_;
-  int column_ = 0;
+  PrintWidth width_;
 };
 
 class FilePrinter : public WidthOutput {
@@ -209,7 +190,7 @@ std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int widt
 LinuxPrinters::LinuxPrinters(const std::map<Bytes, std::string>& devicePaths, int pipeTimeoutMs)
     : files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
       pipeTimeoutMs_(pipeTimeoutMs) {
-  for (const auto& [name, path] : devicePaths) files_[upperCase(name)] = path;
+  for (const auto& [name, path] : devicePaths) files_[upperCased(name)] = path;
 }
 
 Bytes LinuxPrinters::deviceKey(ByteView name) const {
@@ -218,28 +199,38 @@ Bytes LinuxPrinters::deviceKey(ByteView name) const {
     if (name.find('\0') != ByteView::npos) fail(ErrorCondition::BadFileName, "NUL in printer command");
     return Bytes(name);
   }
-  Bytes key = upperCase(name);
-  if (!files_.count(key)) fail(ErrorCondition::BadFileName, "no printer \"" + Bytes(name) + "\"");
-  return key;
+  Bytes key = upperCased(name);
+  if (files_.count(key)) return key;
+  // Any other name is a file that the printer output is appended to.
+  (void)linuxPath(name);  // BadFileName for a name that is no file name either
+  return Bytes(name);
 }
 
+// A printer that cannot be opened is one that is not ready, as the PC reports a printer
+// that is off or missing: a time-out, never a failure of another kind.
 std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
-  Bytes key = deviceKey(name);
-  auto width = widths_.find(key);
-  int columns = width == widths_.end() ? kDefaultWidth : width->second;
-  if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
-  const std::string& path = files_.at(key);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    int e = errno;
-    fail(fileErrorCondition(e), errnoText("printer " + path, e));
+  try {
+    Bytes key = deviceKey(name);
+    auto width = widths_.find(key);
+    int columns = width == widths_.end() ? PrintWidth::kDefault : width->second;
+    if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
+    auto device = files_.find(key);
+    const std::string path = device != files_.end() ? device->second : pathForWriting(linuxPath(key));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      int e = errno;
+      fail(e == ENOSPC ? ErrorCondition::OutOfPaper : ErrorCondition::DeviceTimeout, errnoText("printer " + path, e));
+    }
+    return std::make_unique<FilePrinter>(fd, path, columns);
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::OutOfPaper || failure.condition() == ErrorCondition::DeviceTimeout) throw;
+    fail(ErrorCondition::DeviceTimeout, failure.what());
   }
-  return std::make_unique<FilePrinter>(fd, path, columns);
 }
 
 void LinuxPrinters::setPrinterWidth(ByteView name, int columns) {
   Bytes key = deviceKey(name);
-  if (columns < 1 || columns > kNoLimit)
+  if (columns < 1 || columns > PrintWidth::kNoLimit)
     fail(ErrorCondition::IllegalFunctionCall, "printer width " + std::to_string(columns) + " outside 1-255");
   widths_[key] = columns;
 }

@@ -1,6 +1,7 @@
 // The real printers. "LPT1:", "LPT2:", "LPT3:" and "PRN:" (any case) are the files
 // lpt1.prn, lpt2.prn, lpt3.prn and prn.prn of the current directory, appended to;
-// "|command" is a command run by /bin/sh that reads the output on its standard input.
+// "|command" is a command run by /bin/sh that reads the output on its standard input;
+// any other name is a file (a DOS name) that the output is appended to.
 #pragma once
 #include <map>
 #include <string>
@@ -9,13 +10,14 @@
 
 namespace corvane {
 
-// Failures: on a printer file, ENOSPC (and EDQUOT) is OutOfPaper, any other write error
-// DeviceIoError, and a file that cannot be opened fails as the file system would. A
-// command that cannot be started is DeviceUnavailable; one that has ended or stopped
-// reading is DeviceIoError, one that takes nothing for the pipe time-out DeviceTimeout;
-// closing waits for the command and reports DeviceIoError when it exited with a status
-// other than 0. After a failure closing ends the command (its process group) instead
-// of waiting for it, and reports nothing more.
+// Failures: a printer that cannot be opened (a command that cannot be started, a file
+// that cannot be created) is DeviceTimeout, as for a printer that is not ready; on a
+// printer file, ENOSPC (and EDQUOT) is OutOfPaper, any other write error
+// DeviceIoError; a command that has ended or stopped reading is DeviceIoError, one
+// that takes nothing for the pipe time-out DeviceTimeout; closing waits for the command
+// and reports DeviceIoError when it exited with a status other than 0. After a failure
+// closing ends the command (its process group) instead of waiting for it, and reports
+// nothing more.
 //
 // The command runs in a process group of its own with its output and errors thrown
 // away, so it can neither draw on the program's terminal nor get its signals. SIGPIPE is
@@ -36,7 +38,7 @@ class LinuxPrinters : public Printers {
   void setPrinterWidth(ByteView name, int columns) override;
 
  private:
-  // The name widths are kept under; BadFileName when it names no printer.
+  // The name widths are kept under; BadFileName when it is no printer nor file name.
   Bytes deviceKey(ByteView name) const;
 
   std::map<Bytes, std::string> files_;

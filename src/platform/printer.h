@@ -23,10 +23,11 @@ class PrinterOutput {
 class Printers {
  public:
   virtual ~Printers() = default;
-  // BadFileName for a name that is no printer; DeviceUnavailable when it cannot be opened.
+  // "LPT1:".."LPT3:", "PRN:", "|command", or a file name. Fails only as a printer
+  // does: DeviceTimeout when it cannot be opened (not ready), OutOfPaper.
   virtual std::unique_ptr<PrinterOutput> openPrinter(ByteView name) = 0;
   // A line break goes in after that many columns (255: never). BadFileName for a name
-  // that is no printer, IllegalFunctionCall for a width outside 1-255.
+  // that is no printer nor file name, IllegalFunctionCall for a width outside 1-255.
   virtual void setPrinterWidth(ByteView name, int columns) = 0;
 };
 

@@ -73,13 +73,17 @@ DefaultsOutcome readDefaultsFile(Session& session) {
   return readsMarker(items) ? DefaultsOutcome::Ok : DefaultsOutcome::Bad;
 }
 
+Bytes defaultsFileBytes(const DefaultsTable& table) {
+  Bytes out = quoted(kFileMarker) + "\r\n";
+  for (int k = 1; k <= table.count; ++k) out += quoted(table.labels[k]) + "," + quoted(table.values[k]) + "\r\n";
+  out += quoted(kFileMarker) + "\r\n\x1a";
+  return out;
+}
+
 void writeDefaultsFile(Session& session) {
-  const DefaultsTable& table = session.defaults;
-  TextFileWriter out(session.platform.files().open(kDefaultsFileName, OpenMode::Output));
-  out.writeLine(quoted(kFileMarker));
-  for (int k = 1; k <= table.count; ++k) out.writeLine(quoted(table.labels[k]) + "," + quoted(table.values[k]));
-  out.writeLine(quoted(kFileMarker));
-  out.close();
+  auto out = session.platform.files().open(kDefaultsFileName, OpenMode::Output);
+  out->write(defaultsFileBytes(session.defaults));
+  out->close();
 }
 
 void rebuildDefaults(Session& session) {
@@ -103,6 +107,8 @@ bool keepDefaultsBackup(Session& session) {
   } catch (const Failure&) {
     return false;
   }
+  // The factory file holds nothing of the user's: an older copy that may is kept.
+  if (old == defaultsFileBytes(factoryDefaults(session.edition))) return false;
   bool created = false;
   try {
     auto out = files.open(kDefaultsBackupName, OpenMode::Output);

@@ -46,6 +46,8 @@ DefaultsTable factoryDefaults(const Edition& edition);
 // show the drive message and read again; the table is then untouched.
 DefaultsOutcome readDefaultsFile(Session& session);
 // Creates or replaces corvane.def with the table (disk failures are thrown).
+// The bytes of corvane.def holding the table.
+Bytes defaultsFileBytes(const DefaultsTable& table);
 void writeDefaultsFile(Session& session);
 // factoryDefaults, writeDefaultsFile, applyDefaults. When the file cannot be written the
 // factory table is applied all the same, and then the write Failure is thrown for the
@@ -53,7 +55,9 @@ void writeDefaultsFile(Session& session);
 void rebuildDefaults(Session& session);
 // Before the settings file is re-initialised: copies the bytes of an existing
 // corvane.def to corvane.bak (replacing an older copy), so the user's settings are not
-// lost. True when the copy was made; any failure only gives false.
+// lost. A corvane.def that is the factory file holds none of them and is not copied,
+// so it never replaces a copy that does. True when the copy was made; any failure
+// only gives false.
 bool keepDefaultsBackup(Session& session);
 // Normalises the entries that applying rewrites, fills the derived fields and the
 // session's settings, then resetToDefaults. A printer width the printer refuses is

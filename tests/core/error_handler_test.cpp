@@ -197,6 +197,7 @@ TEST_F(WholeRun, ExitCommandEndsWithStatusZeroAndTheLineClosed) {
 
 TEST_F(WholeRun, EarlierEditionPausesLongerBeforeItEnds) {
   for (const Edition* edition : {&Edition::current(), &Edition::earlier()}) {
+    std::filesystem::remove("corvane.def");  // each edition starts on its own factory file
     pressIn(seconds(1), alt('X'));
     typeIn(seconds(1), "y");
     const Micros asked = now() + seconds(1);

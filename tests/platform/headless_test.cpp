@@ -335,8 +335,8 @@ TEST_F(HeadlessPlatformTest, PrinterWidthBreaksLinesBeforeACharacterPastTheWidth
 
 TEST_F(HeadlessPlatformTest, PrintersByNameKeepOutputAcrossOpensAndTakeTheWidthAtOpen) {
   RecordingPrinters& printers = platform.printerLog();
-  for (const char* bad : {"COM1:", "LPT4:", "", "LPT1", "|  "})
-    EXPECT_EQ(conditionOf([&] { printers.openPrinter(bad); }), ErrorCondition::BadFileName) << bad;
+  for (const char* bad : {"COM1:", "LPT4:", "", "|  "})
+    EXPECT_EQ(conditionOf([&] { printers.openPrinter(bad); }), ErrorCondition::DeviceTimeout) << bad;
   for (int bad : {0, 256})
     EXPECT_EQ(conditionOf([&] { printers.setPrinterWidth("LPT1:", bad); }), ErrorCondition::IllegalFunctionCall);
   auto first = printers.openPrinter("Prn:");

@@ -35,13 +35,25 @@ TEST_F(LinuxPrintersTest, DevicesAppendToTheirFilesInTheCurrentDirectory) {
   EXPECT_EQ(readFile("prn.prn"), "prn:\r\n");
 }
 
-TEST_F(LinuxPrintersTest, OtherNamesAreNoPrinters) {
-  for (const char* name : {"LPT4:", "LPT1", "COM1:", "", "lpt1.prn", "|", "|   "}) {
-    EXPECT_EQ(conditionOf([&] { printers.openPrinter(name); }), ErrorCondition::BadFileName) << name;
+// A name that is neither a printer nor a file name cannot be set up, and opening it
+// is a printer that is not ready.
+TEST_F(LinuxPrintersTest, NamesThatAreNoPrinterNorFile) {
+  for (const char* name : {"LPT4:", "COM1:", "", "|", "|   "}) {
+    EXPECT_EQ(conditionOf([&] { printers.openPrinter(name); }), ErrorCondition::DeviceTimeout) << name;
     EXPECT_EQ(conditionOf([&] { printers.setPrinterWidth(name, 80); }), ErrorCondition::BadFileName) << name;
   }
   for (int width : {0, -1, 256, 1000})
     EXPECT_EQ(conditionOf([&] { printers.setPrinterWidth("LPT1:", width); }), ErrorCondition::IllegalFunctionCall) << width;
+}
+
+TEST_F(LinuxPrintersTest, OtherNamesAreFilesAppendedTo) {
+  printers.setPrinterWidth("b:Listing.TXT", 3);
+  for (const char* text : {"abcd", "ef"}) {
+    auto printer = printers.openPrinter("b:Listing.TXT");
+    printer->printText(text);
+    printer->close();
+  }
+  EXPECT_EQ(readFile("Listing.TXT"), "abc\r\ndef");
 }
 
 TEST_F(LinuxPrintersTest, WidthBreaksLinesAfterThatManyColumns) {
@@ -125,7 +137,7 @@ TEST_F(LinuxPrintersTest, DeviceFailures) {
   LinuxPrinters redirected({{"lpt2:", "/dev/full"}, {"PRN:", "no/such/dir/prn.prn"}});
   auto full = redirected.openPrinter("LPT2:");
   EXPECT_EQ(conditionOf([&] { full->printLine("x"); }), ErrorCondition::OutOfPaper);
-  EXPECT_EQ(conditionOf([&] { redirected.openPrinter("PRN:"); }), ErrorCondition::FileNotFound);
+  EXPECT_EQ(conditionOf([&] { redirected.openPrinter("PRN:"); }), ErrorCondition::DeviceTimeout);
   auto stillAFile = redirected.openPrinter("LPT1:");
   stillAFile->printText("y");
   stillAFile->close();

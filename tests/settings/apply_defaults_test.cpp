@@ -179,7 +179,7 @@ TEST_F(ApplyDefaultsTest, PrinterWidthIsSetOnThePrintPort) {
 }
 
 TEST_F(ApplyDefaultsTest, RefusedPrinterWidthIsSkippedAndTheRestApplies) {
-  for (const auto& [entry, value] : Edits{{23, "NOPRINTER"}, {25, "0"}, {25, "999"}, {25, "-5"}}) {
+  for (const auto& [entry, value] : Edits{{23, "COM1:"}, {25, "0"}, {25, "999"}, {25, "-5"}}) {
     applyWith({{entry, value}, {28, "ATZ\r"}, {30, "ANSI"}});
     EXPECT_TRUE(platform.printerLog().events().empty());
     EXPECT_EQ(session.state.modemInit, "ATZ\r");

@@ -255,6 +255,15 @@ TEST_F(DefaultsFileTest, BackupKeepsTheBytesOfTheOldFileAndReplacesAnOlderBackup
   EXPECT_EQ(readFile("corvane.def"), fileOf(kFactoryLines));
 }
 
+// The user's settings went to corvane.bak when their port would not open; when the
+// factory settings fail as well, that copy must survive the second rebuild.
+TEST_F(DefaultsFileTest, FactoryFileNeverReplacesABackup) {
+  writeFile("corvane.bak", "the user's own settings");
+  rebuildDefaults(session);
+  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_EQ(readFile("corvane.bak"), "the user's own settings");
+}
+
 TEST_F(DefaultsFileTest, NoBackupWithoutAFile) {
   EXPECT_FALSE(keepDefaultsBackup(session));
   EXPECT_FALSE(fileExists("corvane.bak"));

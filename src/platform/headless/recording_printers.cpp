@@ -2,14 +2,10 @@
 
 #include <string>
 
+#include "platform/dos_path.h"
+#include "platform/print_width.h"
+
 namespace corvane {
-
-namespace {
-
-constexpr int kNoLimit = 255;
-constexpr int kDefaultWidth = 80;
-
-}  // namespace
 
 class RecordedOutput : public PrinterOutput {
  public:
@@ -22,19 +18,7 @@ class RecordedOutput : public PrinterOutput {
   void printText(ByteView bytes) override {
     if (!open_) fail(ErrorCondition::BadFileNumber, "printing to a closed printer");
     printers_.maybeFail(RecordingPrinters::Step::Print);
-    Bytes& out = printers_.output_[name_];
-    for (char c : bytes) {
-      if (c == '\r' || c == '\n') {
-        column_ = 0;
-      } else {
-        if (width_ != kNoLimit && column_ == width_) {
-          out += "\r\n";
-          column_ = 0;
-        }
-        ++column_;
-      }
-      out += c;
-    }
+    width_.apply(bytes, printers_.output_[name_]);
   }
 
   void close() override {
@@ -48,8 +32,7 @@ class RecordedOutput : public PrinterOutput {
  private:
   RecordingPrinters& printers_;
   Bytes name_;
-  int width_;
-  int column_ = 0;
+  PrintWidth width_;
   bool open_ = true;
 };
 
@@ -58,12 +41,11 @@ Bytes RecordingPrinters::key(ByteView name) const {
     if (name.find_first_not_of(' ', 1) == ByteView::npos) fail(ErrorCondition::BadFileName, "printer command missing");
     return Bytes(name);
   }
-  Bytes upper(name);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (upper != "LPT1:" && upper != "LPT2:" && upper != "LPT3:" && upper != "PRN:")
-    fail(ErrorCondition::BadFileName, "no printer \"" + Bytes(name) + "\"");
-  return upper;
+  Bytes upper = upperCased(name);
+  if (upper == "LPT1:" || upper == "LPT2:" || upper == "LPT3:" || upper == "PRN:") return upper;
+  // Any other name is a file the output goes to.
+  (void)linuxPath(name);  // BadFileName for a name that is no file name either
+  return Bytes(name);
 }
 
 void RecordingPrinters::maybeFail(Step step) {
@@ -85,17 +67,22 @@ void RecordingPrinters::clear() {
 }
 
 std::unique_ptr<PrinterOutput> RecordingPrinters::openPrinter(ByteView name) {
-  Bytes k = key(name);
+  Bytes k;
+  try {
+    k = key(name);
+  } catch (const Failure& failure) {
+    fail(ErrorCondition::DeviceTimeout, failure.what());  // as the real printers: not ready
+  }
   maybeFail(Step::Open);
   auto width = widths_.find(k);
   events_.push_back({Event::Kind::Open, clock_.now(), k});
   ++openCount_;
-  return std::make_unique<RecordedOutput>(*this, k, width == widths_.end() ? kDefaultWidth : width->second);
+  return std::make_unique<RecordedOutput>(*this, k, width == widths_.end() ? PrintWidth::kDefault : width->second);
 }
 
 void RecordingPrinters::setPrinterWidth(ByteView name, int columns) {
   Bytes k = key(name);
-  if (columns < 1 || columns > 255)
+  if (columns < 1 || columns > PrintWidth::kNoLimit)
     fail(ErrorCondition::IllegalFunctionCall, "printer width " + std::to_string(columns) + " outside 1-255");
   widths_[k] = columns;
   events_.push_back({Event::Kind::Width, clock_.now(), k, columns});
