@@ -26,7 +26,8 @@ void Screen::moveCursor(std::optional<int> row, std::optional<int> column, std::
 }
 
 void Screen::setColours(int foreground, int background, std::optional<int> border) {
-  colours_ = Colour{foreground & 31, background & 7};
+  // 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
+  colours_ = Colour{foreground >= 16 ? 16 + (foreground & 15) : foreground & 15, background & 7};
   if (border) border_ = *border;
 }
 

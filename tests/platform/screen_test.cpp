@@ -134,3 +134,17 @@ TEST(Screen, OmittedCursorSettingsKeepTheirValues) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(Screen, ColoursAbove15Blink) {
+  Screen s;
+  for (auto [given, kept] : {std::pair{7, 7}, {15, 15}, {16 + 4, 20}, {7 + 32, 23}, {15 + 32, 31}}) {
+    s.setColours(given, 1);
+    EXPECT_EQ(s.colours(), (Colour{kept, 1})) << given;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
