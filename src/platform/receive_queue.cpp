@@ -1,12 +1,16 @@
 #include "platform/receive_queue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvane {
 
 std::size_t ReceiveQueue::push(ByteView bytes) {
   std::size_t n = std::min(bytes.size(), freeSpace());
-  for (std::size_t i = 0; i < n; ++i) ring_[(head_ + count_ + i) % kCapacity] = bytes[i];
+  std::size_t tail = (head_ + count_) % kCapacity;
+  std::size_t first = std::min(n, kCapacity - tail);
+  std::memcpy(ring_.data() + tail, bytes.data(), first);
+  std::memcpy(ring_.data(), bytes.data() + first, n - first);
   count_ += n;
   return n;
 }

@@ -26,7 +26,8 @@ void Screen::moveCursor(std::optional<int> row, std::optional<int> column, std::
 }
 
 void Screen::setColours(int foreground, int background, std::optional<int> border) {
-  colours_ = Colour{foreground & 31, background & 7};
+  // 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
+  colours_ = Colour{foreground >= 16 ? 16 + (foreground & 15) : foreground & 15, background & 7};
   if (border) border_ = *border;
 }
 
@@ -43,7 +44,7 @@ void Screen::newLine() {
 }
 
 void Screen::put(std::uint8_t ch) {
-  cells_[row_ - 1][column_ - 1] = Cell{ch, colours_};
+  rowCells(row_)[column_ - 1] = Cell{ch, colours_};
   markRow(row_);
   if (++column_ > width_) newLine();
 }
@@ -85,11 +86,11 @@ void Screen::writeText(ByteView bytes) {
 }
 
 Colour Screen::colourAt(int row, int column) const {
-  return cells_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kMaxColumns) - 1].colour;
+  return rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1].colour;
 }
 
 std::uint8_t Screen::cellChar(int row, int column) const {
-  return cells_[std::clamp(row, 1, kRows) - 1][std::clamp(column, 1, kMaxColumns) - 1].ch;
+  return rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1].ch;
 }
 
 void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour) {
@@ -99,11 +100,11 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
   std::array<Cell, kMaxColumns> blank;
   blank.fill(Cell{' ', colour});
   if (direction == ScrollDirection::Up) {
-    for (int r = firstRow; r < lastRow; ++r) cells_[r - 1] = cells_[r];
-    cells_[lastRow - 1] = blank;
+    std::rotate(rowOrder_.begin() + firstRow - 1, rowOrder_.begin() + firstRow, rowOrder_.begin() + lastRow);
+    rowCells(lastRow) = blank;
   } else {
-    for (int r = lastRow; r > firstRow; --r) cells_[r - 1] = cells_[r - 2];
-    cells_[firstRow - 1] = blank;
+    std::rotate(rowOrder_.begin() + firstRow - 1, rowOrder_.begin() + lastRow - 1, rowOrder_.begin() + lastRow);
+    rowCells(firstRow) = blank;
   }
   for (int r = firstRow; r <= lastRow; ++r) markRow(r);
 }
@@ -114,7 +115,7 @@ void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour
   left = std::clamp(left, 1, kMaxColumns);
   right = std::clamp(right, 1, kMaxColumns);
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) cells_[r - 1][c - 1] = Cell{' ', colour};
+    for (int c = left; c <= right; ++c) rowCells(r)[c - 1] = Cell{' ', colour};
     markRow(r);
   }
 }

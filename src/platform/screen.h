@@ -54,7 +54,7 @@ class Screen {
   int cursorShapeLast() const { return shapeLast_; }
 
   // For renderers and tests.
-  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  const Cell& cell(int row, int column) const { return rowCells(row)[column - 1]; }
   // Increases on every change of cells, cursor or mode; a renderer draws when it moved.
   std::uint64_t version() const { return version_; }
   bool rowDirty(int row) const { return dirty_[row - 1]; }
@@ -65,7 +65,15 @@ class Screen {
   void newLine();
   void markRow(int row) { dirty_[row - 1] = true; ++version_; }
 
-  std::array<std::array<Cell, kMaxColumns>, kRows> cells_{};
+  using Row = std::array<Cell, kMaxColumns>;
+  Row& rowCells(int row) { return cells_[rowOrder_[row - 1]]; }
+  const Row& rowCells(int row) const { return cells_[rowOrder_[row - 1]]; }
+
+  // Rows are kept in any order and found through rowOrder_, so a scroll moves 25
+  // indices instead of every cell.
+  std::array<Row, kRows> cells_{};
+  std::array<std::uint8_t, kRows> rowOrder_{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
   std::array<bool, kRows> dirty_{};
   int width_ = 80;
   int row_ = 1, column_ = 1;

@@ -279,7 +279,7 @@ void TermiosSerialLine::throwWriteFault() {
 }
 
 void TermiosSerialLine::topUp() {
-  if (fd_ < 0 || readStopped_) return;
+  if (fd_ < 0 || readStopped_ || queue_.size() >= kRefillBelow) return;
   char buffer[ReceiveQueue::kCapacity];
   while (queue_.freeSpace() > 0) {
     ssize_t n = ::read(fd_, buffer, queue_.freeSpace());
@@ -361,7 +361,7 @@ void TermiosSerialLine::set450() {
   }
 }
 
-bool TermiosSerialLine::wantsInput() const { return fd_ >= 0 && !readStopped_ && queue_.freeSpace() > 0; }
+bool TermiosSerialLine::wantsInput() const { return fd_ >= 0 && !readStopped_ && queue_.size() < kRefillBelow; }
 
 void TermiosSerialLine::service() {
   topUp();

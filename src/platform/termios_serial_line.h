@@ -22,6 +22,11 @@ class TermiosSerialLine final : public SerialLine {
   // sendBytes gives up (DeviceTimeout, bytes kept) when the device takes nothing this long.
   static constexpr Micros kStalledOutput = 10'000'000;
 
+  // The queue is topped up from the device only once fewer bytes than this wait in it:
+  // then in one go, as far as it holds. So a burst costs one read per queueful, and the
+  // queue is nearly full only when the device holds more: the sender is ahead.
+  static constexpr std::size_t kRefillBelow = 255;
+
   explicit TermiosSerialLine(const Clock& clock) : clock_(clock) {}
   ~TermiosSerialLine() override { closeLine(); }
   TermiosSerialLine(const TermiosSerialLine&) = delete;

@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"AnsiClearSplitAcrossChunks", kCurrent, TerminalType::Ansi, {"AB", "\x1b", "[2", "J", "C"}, {{1, "  C"}}, {1, 4}},
         ScreenCase{"GraphicsSetMapsLettersUntilDesignatedBack", kCurrent, TerminalType::Ansi, {"\x1b(", "0lqk\x1b(B", "lqk"},
                    {{1, "\xda\xc4\xbflqk"}}, {1, 7}},
+        // The character set outlives a change of terminal type (Alt-O to none).
+        ScreenCase{"GraphicsSetMapsWithTypeNoneToo", kCurrent, TerminalType::None, {"lqk\x1b\r\n"}, {{1, "\xda\xc4\xbf\x1b"}}, {2, 1},
+                   {}, [](SessionState& st) { st.graphicsSet = true; }},
         ScreenCase{"Vt52AddressSplitAcrossChunks", kCurrent, TerminalType::Vt52, {"\x1bY", "%", "(X"}, {{6, "        X"}}, {6, 10}},
         ScreenCase{"StatusRequestSplitAcrossChunksIsAnswered", kCurrent, TerminalType::Ansi, {"ab\x1b[6", "n"}, {{1, "ab"}}, {1, 3},
                    "\x1b[1;3R"},

@@ -71,5 +71,80 @@ TEST(Screen, ScrollBandAndClearRegionLeaveOthersAlone) {
   EXPECT_EQ(s.cellChar(25, 1), 'Y');
 }
 
+// Codes 28 and 29 step over the row ends of the current width; 28 in the last cell of
+// row 24 scrolls rows 1-24 and leaves row 25 where it is.
+TEST(Screen, CursorCodesStepOverRowEndsOfTheWidth) {
+  struct Case {
+    int width;
+    std::pair<int, int> from;
+    const char* codes;
+    std::pair<int, int> to;
+  };
+  const Case cases[] = {
+      {40, {5, 1}, "\x1d", {4, 40}},  {40, {5, 40}, "\x1c", {6, 1}},  {80, {5, 80}, "\x1c", {6, 1}},
+      {80, {24, 80}, "\x1c", {24, 1}}, {40, {24, 40}, "\x1c", {24, 1}}, {80, {3, 2}, "\x1d\x1d\x1d", {2, 79}},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.setTextMode(c.width);
+    s.moveCursor(1, 1);
+    s.writeText("top");
+    s.moveCursor(25, 1);
+    s.writeText("status");
+    s.moveCursor(c.from.first, c.from.second);
+    s.writeText(c.codes);
+    EXPECT_EQ(std::make_pair(s.cursorRow(), s.cursorColumn()), c.to) << c.width << " from " << c.from.first << "," << c.from.second;
+    const bool scrolled = c.from.first == 24 && c.to.first == 24;
+    EXPECT_EQ(rowTrimmed(s, 1), scrolled ? "" : "top");
+    EXPECT_EQ(rowTrimmed(s, 25), "status");
+  }
+}
+
+TEST(Screen, FormFeedClearsEveryRowInTheCurrentColoursAndHomes) {
+  Screen s;
+  s.moveCursor(25, 1);
+  s.writeText("status");
+  s.moveCursor(12, 30);
+  s.setColours(14, 1);
+  s.writeText("\x0c");
+  EXPECT_EQ(s.cursorRow(), 1);
+  EXPECT_EQ(s.cursorColumn(), 1);
+  for (int r : {1, 12, 25}) {
+    EXPECT_EQ(rowTrimmed(s, r), "") << "row " << r;
+    EXPECT_EQ(s.colourAt(r, 80), (Colour{14, 1})) << "row " << r;
+  }
+}
+
+TEST(Screen, OmittedCursorSettingsKeepTheirValues) {
+  Screen s;
+  s.moveCursor(7, 9, false);
+  s.moveCursor({}, 20);
+  EXPECT_EQ(s.cursorRow(), 7);
+  EXPECT_EQ(s.cursorColumn(), 20);
+  EXPECT_FALSE(s.cursorVisible());
+  s.moveCursor(3, {});
+  EXPECT_EQ(s.cursorColumn(), 20);
+  s.moveCursor({}, {}, true);
+  EXPECT_EQ(std::make_pair(s.cursorRow(), s.cursorColumn()), std::make_pair(3, 20));
+  EXPECT_TRUE(s.cursorVisible());
+  s.setCursorShape(1, 7);
+  EXPECT_EQ(s.cursorShapeFirst(), 1);
+  EXPECT_EQ(s.cursorShapeLast(), 7);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(Screen, ColoursAbove15Blink) {
+  Screen s;
+  for (auto [given, kept] : {std::pair{7, 7}, {15, 15}, {16 + 4, 20}, {7 + 32, 23}, {15 + 32, 31}}) {
+    s.setColours(given, 1);
+    EXPECT_EQ(s.colours(), (Colour{kept, 1})) << given;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -233,7 +233,10 @@ TEST_F(SerialOnPty, MoreThanTheQueueHoldsArrivesWithNothingLost) {
   EXPECT_EQ(line.freeSpace(), 0u);
   EXPECT_FALSE(line.wantsInput());
 
+  // More is read from the device once the queue runs low.
   Bytes got = line.receiveBytes(1000);
+  EXPECT_FALSE(line.wantsInput());
+  got += line.receiveBytes(ReceiveQueue::kCapacity - 1000 - 100);
   EXPECT_TRUE(line.wantsInput());
   while (got.size() < sent.size()) {
     written += pty.writeWhatFits(ByteView(sent).substr(written));

@@ -1,0 +1,82 @@
+// The earlier edition, corvane-lite, as a whole program; and each edition's reading of
+// the other's defaults file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/program_harness.h"
+
+namespace corvane::e2e {
+namespace {
+
+const std::string kLiteProceed = "===Proceed ...";
+
+class LiteOnLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run.start(CORVANE_LITE_BINARY, std::nullopt, 29);
+    ASSERT_TRUE(run.pane->waitForText(kLiteProceed)) << run.pane->lastDump();
+  }
+  ProgramOnLine run;
+};
+
+TEST_F(LiteOnLine, StartsWithItsOwnBannerAndReadyMarker) {
+  PaneScreen s = run.pane->screen();
+  EXPECT_EQ(s.cells(1, 1, 14), kLiteProceed) << s.dump();
+  EXPECT_FALSE(s.contains("===Proceed...")) << s.dump();
+  EXPECT_EQ(s.cells(3, 40, 34), "      =====   CORVANE III    =====") << s.dump();
+  EXPECT_EQ(s.cells(11, 40, 34), "               your keyboard input") << s.dump();
+  // Eight banner lines, then the bottom of the box and no version line below it.
+  EXPECT_EQ(s.cells(12, 39, 1), "\u2558") << s.dump();
+  EXPECT_FALSE(s.contains("Screen Operation")) << s.dump();
+  EXPECT_FALSE(s.contains("(DOS 2.1 Version")) << s.dump();
+  EXPECT_EQ(s.row(13), "") << s.dump();
+}
+
+TEST_F(LiteOnLine, ShowsItsOwnVersion) {
+  run.pane->keys({"BTab"});
+  ASSERT_TRUE(run.pane->waitForText("830326")) << run.pane->lastDump();
+  EXPECT_EQ(run.pane->screen().cells(2, 1, 7), "830326 ") << run.pane->lastDump();
+}
+
+TEST_F(LiteOnLine, DropsReceivedLineFeedsAndShowsEscapeAsAGlyph) {
+  run.line.send("AB\r\nCD\nEF\r\x1b[2JGH");
+  ASSERT_TRUE(run.pane->waitForText("GH")) << run.pane->lastDump();
+  PaneScreen s = run.pane->screen();
+  EXPECT_EQ(s.cells(2, 1, 38), std::string("AB") + std::string(36, ' ')) << s.dump();
+  EXPECT_EQ(s.cells(3, 1, 38), std::string("CDEF") + std::string(34, ' ')) << s.dump();
+  EXPECT_EQ(s.cells(4, 1, 6), "\u2190[2JGH") << s.dump();
+  EXPECT_TRUE(s.contains("CORVANE III")) << "the screen was cleared\n" << s.dump();
+
+  run.pane->type("typed");
+  EXPECT_EQ(run.line.receiveUntil("typed"), "typed");
+}
+
+TEST(EditionDefaults, CorvaneUpgradesAFileOfTheEarlierEdition) {
+  ProgramOnLine run;
+  Settings older = settingsForDevice(run.line.devicePath(), 29);
+  setValue(older, "Margin width", "65");
+  run.start(CORVANE_BINARY, older);
+  // It runs on the line the older file names.
+  ASSERT_TRUE(run.pane->waitForText("===Proceed...")) << run.pane->lastDump();
+  run.pane->type("up");
+  EXPECT_EQ(run.line.receiveUntil("up"), "up");
+
+  Settings upgraded = older;
+  upgraded.push_back({"Term. type", "TTY"});
+  EXPECT_EQ(readFile(run.dir / "corvane.def"), defaultsFileBytes(upgraded));
+}
+
+TEST(EditionDefaults, LiteRebuildsAFileOfTheCurrentEdition) {
+  ProgramOnLine run;
+  run.start(CORVANE_LITE_BINARY, settingsForDevice(run.line.devicePath(), 30));
+  // The rebuilt file names COM1:, which may or may not have a UART behind it here.
+  ASSERT_TRUE(run.pane->waitForScreen([](const PaneScreen& s) {
+    return s.contains(kLiteProceed) ||
+           s.contains("*** This program requires that you have a serial port.");
+  })) << run.pane->lastDump();
+  EXPECT_EQ(readFile(run.dir / "corvane.def"), defaultsFileBytes(factorySettings(29)));
+}
+
+}  // namespace
+}  // namespace corvane::e2e
