@@ -63,12 +63,6 @@ Bytes readLineContinuing(Session& session, int maxLength, ByteView start) {
 
 void eraseLeft(Session& session) { session.screen().writeText("\x1d \x1d"); }
 
-Bytes toUpper(ByteView text) {
-  Bytes out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
+Bytes toUpper(ByteView text) { return upperCased(text); }
 
 }  // namespace corvane
