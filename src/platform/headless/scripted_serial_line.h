@@ -20,7 +20,7 @@ struct LineEvent {
   enum class Kind { Open, Close, Break, Set450 };
   Kind kind;
   Micros time;
-  Bytes spec;                               // Open: the specification as passed
+  Bytes spec;                               // Open: the device text as passed
   std::optional<ErrorCondition> failure{};  // Open: the failure it ended in, if any
 };
 
@@ -49,7 +49,7 @@ class ScriptedSerialLine : public SerialLine {
   // open and the queue has room); none otherwise.
   std::optional<Micros> nextDelivery() const;
   // The remote's handshake signals, both up at the start. A send while one is down
-  // waits the time the specification gives for it ("CS" alone: no wait, sent anyway)
+  // waits the time the line's options give for it ("CS" alone: no wait, sent anyway)
   // and then fails with DeviceTimeout.
   void setClearToSend(bool up) { cts_ = up; }
   void setDataSetReady(bool up) { dsr_ = up; }
