@@ -9,10 +9,7 @@
 #include "core/startup.h"
 #include "core/terminal_loop.h"
 
-#if __has_include("platform/linux_platform.h")
 #include "platform/linux_platform.h"
-#define CORVANE_HAVE_LINUX_PLATFORM 1
-#endif
 
 namespace corvane {
 
@@ -50,7 +47,6 @@ int runProgram(Platform& platform, const Edition& edition) {
 
 int runOnLinux(const Edition& edition) {
   const char* name = edition.lite ? "corvane-lite" : "corvane";
-#ifdef CORVANE_HAVE_LINUX_PLATFORM
   std::string finalReport;
   int status = kExitNonRecoverable;
   // The platform lives in this scope only, so the terminal is restored before the
@@ -65,10 +61,6 @@ int runOnLinux(const Edition& edition) {
   }
   if (!finalReport.empty()) std::fprintf(stderr, "%s\n", finalReport.c_str());
   return status;
-#else
-  std::fprintf(stderr, "%s: built without the terminal platform\n", name);
-  return kExitNonRecoverable;
-#endif
 }
 
 }  // namespace corvane
