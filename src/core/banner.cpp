@@ -68,7 +68,7 @@ void showCommandSummary(Session& session) {
     summaryLine(session, row, boxed(i < lines.size() ? ByteView(lines[i]) : ByteView()));
   }
   summaryLine(session, 24, rule('\xc0', kDouble, '\xd9'));  // 192 ... 217
-  session.screen().moveCursor(session.state.savedRow, session.state.savedColumn);
+  restoreCursor(session);
 }
 
 }  // namespace corvane

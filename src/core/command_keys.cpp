@@ -1,6 +1,7 @@
 #include "core/command_keys.h"
 
 #include "core/banner.h"
+#include "core/screen_text.h"
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
 
@@ -42,8 +43,7 @@ std::optional<Bytes> cursorText(Session& session, std::uint8_t code) {
 std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
   SessionState& st = session.state;
   const Edition& edition = session.edition;
-  st.savedRow = session.screen().cursorRow();
-  st.savedColumn = session.screen().cursorColumn();
+  saveCursor(session);
   const std::uint8_t code = key.code;
 
   switch (code) {

@@ -110,7 +110,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       highlightColours(session);
       print(session, "***CAN'T OPEN " + session.defaults.screenDumpFile + "***");
       normalColours(session);
-      screen.moveCursor(st.savedRow, st.savedColumn);
+      restoreCursor(session);
       break;
     case 19:
       if (failure.condition() == ErrorCondition::TooManyFiles) printLine(session, "*** Either too many files, or");

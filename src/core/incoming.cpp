@@ -7,6 +7,7 @@
 #include "core/error_handler.h"
 #include "core/line_input.h"
 #include "core/resume.h"
+#include "core/screen_text.h"
 #include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
 
@@ -127,11 +128,6 @@ void showChunkPlain(Session& session, ByteView chunk) {
 }
 
 void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
-
-void saveCursor(Session& session) {
-  session.state.savedRow = session.screen().cursorRow();
-  session.state.savedColumn = session.screen().cursorColumn();
-}
 
 // One chunk: steps 3 to 9 of the path.
 void takeChunk(Session& session, std::size_t pending) {

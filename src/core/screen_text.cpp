@@ -20,13 +20,17 @@ Bytes numberText(long value) { return joinedNumber(value) + " "; }
 // back after the next row-25 message or command.
 void printProceed(Session& session) {
   printLine(session, session.edition.proceed);
+  saveCursor(session);
+}
+
+void saveCursor(Session& session) {
   session.state.savedRow = session.screen().cursorRow();
   session.state.savedColumn = session.screen().cursorColumn();
 }
 
-}  // namespace corvane
-
-namespace corvane {
+void restoreCursor(Session& session) {
+  session.screen().moveCursor(session.state.savedRow, session.state.savedColumn);
+}
 
 void normalColours(Session& session) {
   session.screen().setColours(session.state.foreground, session.state.background);

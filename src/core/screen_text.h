@@ -15,6 +15,9 @@ Bytes joinedNumber(long value);
 // Prints the edition's ready marker on a line of its own; the terminal text goes on
 // below it, and savedRow/savedColumn take that position.
 void printProceed(Session& session);
+// The cursor kept in savedRow/savedColumn, and put back from there.
+void saveCursor(Session& session);
+void restoreCursor(Session& session);
 
 // The program's colour pairs: normal (foreground on background), reverse video
 // (background on foreground) and highlight (high intensity on background).

@@ -23,15 +23,6 @@ void putOnStatusRow(Session& session, int column, ByteView text) {
   screen.writeText(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room))));
 }
 
-void saveCursor(Session& session) {
-  session.state.savedRow = session.screen().cursorRow();
-  session.state.savedColumn = session.screen().cursorColumn();
-}
-
-void restoreCursor(Session& session) {
-  session.screen().moveCursor(session.state.savedRow, session.state.savedColumn);
-}
-
 bool anyAltKeyString(const Session& session) {
   const auto& keys = session.state.tempAltStrings;
   return std::any_of(keys.begin(), keys.end(), [](const Bytes& k) { return !k.empty(); });
@@ -95,10 +86,9 @@ void drawStatusLine(Session& session) {
   if (anyAltKeyString(session)) {
     session.screen().moveCursor({}, {}, true);
     drawAltKeyRow(session);
-    restoreCursor(session);
-    return;
+  } else {
+    drawHelpOrBlank(session);
   }
-  drawHelpOrBlank(session);
   restoreCursor(session);
 }
 
