@@ -16,21 +16,11 @@ void inlineMessage(Session& session, ByteView text) {
   showInlineMessage(session);
 }
 
-// The printer is being given up on: a second complaint from it while it closes
-// changes nothing, so it is not reported.
-void closePrinterQuietly(Session& session) {
-  if (!session.printerSlot) return;
-  try {
-    session.printerSlot->close();
-  } catch (const Failure&) {
-  }
-  session.printerSlot.reset();
-}
-
 void printoutOffAfterFailure(Session& session) {
   session.state.printoutActive = false;
   inlineMessage(session, "PRINTOUT OFF");
-  closePrinterQuietly(session);
+  // The printer is being given up on: a second complaint from it changes nothing.
+  closeSlotQuietly(session.printerSlot);
 }
 
 void act(Session& session, const Recovery& recovery, const Failure& failure, FailureSite site) {
@@ -90,7 +80,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
     case 14:
       inlineMessage(session, "OVERFLOW--PRINTOUT OFF");
       st.printoutActive = false;
-      closePrinterQuietly(session);
+      closeSlotQuietly(session.printerSlot);
       break;
     case 15:
       speaker.beep();

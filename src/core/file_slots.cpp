@@ -1,30 +1,6 @@
 #include "core/file_slots.h"
 
-#include <utility>
-
-#include "platform/failure.h"
-
 namespace corvane {
-
-namespace {
-
-// The slot is empty afterwards even when closing reports a failure.
-template <typename T>
-void closeSlot(std::unique_ptr<T>& slot) {
-  std::unique_ptr<T> open = std::move(slot);
-  if (open) open->close();
-}
-
-template <typename T>
-void closeQuietly(std::unique_ptr<T>& slot) {
-  try {
-    closeSlot(slot);
-  } catch (const Failure&) {
-    // The program is ending or recovering: a failed flush has nowhere to be told.
-  }
-}
-
-}  // namespace
 
 void reopenCapture(Session& session) {
   closeSlot(session.captureSlot);
@@ -48,9 +24,9 @@ void reopenPrinterSlot(Session& session) {
 }
 
 void closeAllSlots(Session& session) {
-  closeQuietly(session.captureSlot);
-  closeQuietly(session.printerSlot);
-  closeQuietly(session.transmitSlot);
+  closeSlotQuietly(session.captureSlot);
+  closeSlotQuietly(session.printerSlot);
+  closeSlotQuietly(session.transmitSlot);
 }
 
 }  // namespace corvane

@@ -1,21 +1,11 @@
 #include "emulation/printout.h"
 
-#include <utility>
-
 #include "core/error_handler.h"
+#include "core/file_slots.h"
 #include "core/screen_text.h"
 #include "platform/print_screen.h"
 
 namespace corvane {
-
-namespace {
-
-void closePrinter(Session& session) {
-  std::unique_ptr<PrinterOutput> printer = std::move(session.printerSlot);
-  if (printer) printer->close();
-}
-
-}  // namespace
 
 // While a transmission runs its file holds the printer slot: the printer is opened
 // when the transmission ends (reopenPrinterSlot), not now.
@@ -24,7 +14,7 @@ void printoutOn(Session& session) {
   printLine(session, session.edition.printoutOnText);
   if (session.state.transmitting) return;
   try {
-    closePrinter(session);
+    closeSlot(session.printerSlot);
     session.printerSlot = session.platform.printers().openPrinter(session.defaults.printPort);
     session.printerSlot->printText(session.defaults.printInit);
   } catch (const Failure& f) {
@@ -36,7 +26,7 @@ void printoutOff(Session& session) {
   session.state.printoutActive = false;
   printLine(session, session.edition.printoutOffText);
   try {
-    closePrinter(session);
+    closeSlot(session.printerSlot);
   } catch (const Failure& f) {
     recover(session, f, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
   }
