@@ -1,6 +1,5 @@
 // What tells the two programs apart: corvane and the earlier, smaller corvane-lite.
 #pragma once
-#include <array>
 #include <vector>
 
 #include "platform/bytes.h"

@@ -1,7 +1,5 @@
 #include "platform/headless/headless_platform.h"
 
-#include <algorithm>
-
 namespace corvane {
 
 HeadlessPlatform::HeadlessPlatform(FileSystem& files) : files_(files) {

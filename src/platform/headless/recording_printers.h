@@ -2,7 +2,6 @@
 // closes and width settings, and a printer can be made to fail.
 #pragma once
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "platform/clock.h"
