@@ -11,7 +11,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int kLastTextRow = 24;
 constexpr std::size_t kMaxParameterText = 255;
 constexpr std::size_t kMaxParameters = 10;
 constexpr int kMaxParameterValue = 32767;
@@ -69,17 +68,15 @@ void cursorSteps(Session& session, char code, int steps) {
 
 void home(Session& session) { session.screen().moveCursor(1, 1); }
 
-Colour currentColours(const Screen& screen) { return screen.colours(); }
-
 void eraseToCursorInLine(Session& session) {
   Screen& screen = session.screen();
-  screen.clearRegion(screen.cursorRow(), 1, screen.cursorRow(), screen.cursorColumn(), currentColours(screen));
+  screen.clearRegion(screen.cursorRow(), 1, screen.cursorRow(), screen.cursorColumn(), screen.colours());
 }
 
 void eraseFromScreenStart(Session& session) {
   Screen& screen = session.screen();
   if (screen.cursorRow() > 1) {
-    screen.clearRegion(1, 1, screen.cursorRow() - 1, screen.width(), currentColours(screen));
+    screen.clearRegion(1, 1, screen.cursorRow() - 1, screen.width(), screen.colours());
   }
   eraseToCursorInLine(session);
 }
@@ -208,7 +205,7 @@ void csiFinal(Session& session, char final, const Parameters& p) {
     case 'J':
       if (p1 == 0) eraseToEndOfScreen(session);
       if (p1 == 1) eraseFromScreenStart(session);
-      if (p1 == 2) screen.clearRegion(1, 1, kLastTextRow, screen.width(), currentColours(screen));
+      if (p1 == 2) screen.clearRegion(1, 1, kLastTextRow, screen.width(), screen.colours());
       break;
     case 'K':
       if (p1 == 0) eraseToEndOfLine(session);

@@ -8,8 +8,6 @@ namespace corvane {
 
 namespace {
 
-constexpr int kLastTextRow = 24;
-
 Colour colourAtCursor(const Screen& screen) { return screen.colourAt(screen.cursorRow(), screen.cursorColumn()); }
 
 // Received 95..127 and the glyph shown for each.

@@ -6,6 +6,9 @@
 
 namespace corvane {
 
+// The terminal area is rows 1 to 24; row 25 belongs to the status line.
+inline constexpr int kLastTextRow = 24;
+
 // Down one row in the same column; on row 24 rows 1-24 scroll up instead.
 void lineFeed(Session& session);
 // Up one row; on row 1 rows 1-24 scroll down instead.
