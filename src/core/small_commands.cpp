@@ -61,13 +61,15 @@ void toggleMessages(Session& session) {
 void togglePrintout(Session& session) {
   beep(session);
   printLine(session);
+  // Switching on or off reports its own printer failures; what is left is the slot
+  // going back to a transmission that waits for it.
+  if (!session.state.printoutActive) {
+    printoutOn(session);
+    return;
+  }
+  printoutOff(session);
   try {
-    if (!session.state.printoutActive) {
-      printoutOn(session);
-    } else {
-      printoutOff(session);
-      reopenPrinterSlot(session);
-    }
+    reopenPrinterSlot(session);
   } catch (const Failure& failure) {
     recover(session, failure, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
   }
