@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "core/program_end.h"
 #include "core/resume.h"
@@ -16,15 +17,15 @@ namespace corvane {
 int runProgram(Platform& platform, const Edition& edition, std::string& finalReport) {
   Session session(platform, edition);
   try {
-    StartupEntry entry = StartupEntry::Beginning;
-    bool startup = true;
+    // Where start-up begins before the next terminal loop; none: the loop goes on at once.
+    std::optional<StartupEntry> entry = StartupEntry::Beginning;
     for (;;) {
       try {
-        if (startup) runStartup(session, entry);
+        if (entry) runStartup(session, *entry);
         TerminalLoop(session).run();
       } catch (const Resume& resume) {
         if (resume.point == ResumePoint::NoSerialPortExit) noSerialPortExit(session);
-        startup = startupEntryFor(resume.point, entry);
+        entry = startupEntryFor(resume.point);
       } catch (const Failure& failure) {
         // Start-up handles the failures of its own steps; one that gets here had no
         // place to go on.

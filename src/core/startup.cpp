@@ -143,22 +143,18 @@ void showReady(Session& session) {
 
 }  // namespace
 
-bool startupEntryFor(ResumePoint point, StartupEntry& entry) {
+std::optional<StartupEntry> startupEntryFor(ResumePoint point) {
   switch (point) {
     case ResumePoint::RestartFromDefaults:
-      entry = StartupEntry::Defaults;
-      return true;
+      return StartupEntry::Defaults;
     case ResumePoint::ReinitialiseDefaults:
-      entry = StartupEntry::Reinitialise;
-      return true;
+      return StartupEntry::Reinitialise;
     case ResumePoint::StartupStep6:
-      entry = StartupEntry::Screen;
-      return true;
+      return StartupEntry::Screen;
     case ResumePoint::RestartFromKeyStrings:
-      entry = StartupEntry::KeyStrings;
-      return true;
+      return StartupEntry::KeyStrings;
     default:
-      return false;
+      return std::nullopt;
   }
 }
 

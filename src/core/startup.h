@@ -1,6 +1,8 @@
 // Start-up: the screen, the settings read from corvane.def (or rebuilt), the banner,
 // the serial line opened and the modem initialised, row 25 and the ready marker.
 #pragma once
+#include <optional>
+
 #include "core/resume.h"
 #include "core/session.h"
 
@@ -19,6 +21,6 @@ enum class StartupEntry {
 void runStartup(Session& session, StartupEntry entry = StartupEntry::Beginning);
 
 // The start-up point a resume point names, if it names one.
-bool startupEntryFor(ResumePoint point, StartupEntry& entry);
+std::optional<StartupEntry> startupEntryFor(ResumePoint point);
 
 }  // namespace corvane
