@@ -40,6 +40,16 @@ class Startup : public ProgramFixture {
   ScreenAtRebuild atRebuild{realFiles, platform.screen()};
   void watchRebuild() { useFileSystem(atRebuild); }
 
+  // Start-up run to its end; the exit it ended the program with, if it did.
+  std::optional<ProgramExit> startupToExit() {
+    try {
+      runStartup(*session);
+    } catch (const ProgramExit& exit) {
+      return exit;
+    }
+    return std::nullopt;
+  }
+
   std::vector<Bytes> openedSpecs() {
     std::vector<Bytes> specs;
     for (const LineEvent& e : remote().events())
@@ -146,12 +156,7 @@ TEST_F(Startup, LineThatWillNotOpenRebuildsTheSettingsAndTriesTheFactoryOnes) {
 TEST_F(Startup, NoAdapterAtAllIsTheNoSerialPortExit) {
   remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
   make();
-  std::optional<ProgramExit> exit;
-  try {
-    runStartup(*session);
-  } catch (const ProgramExit& e) {
-    exit = e;
-  }
+  const std::optional<ProgramExit> exit = startupToExit();
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, kExitNoSerialPort);
   EXPECT_EQ(exit->report, "");
@@ -171,12 +176,7 @@ TEST_F(Startup, FactorySettingsFailingOtherwiseEndWithTheNonRecoverableStop) {
   remote().failDevice("/dev/ttyUSB7", ErrorCondition::BadFileName);
   remote().failDevice("/dev/ttyS0", ErrorCondition::BadFileName);
   make();
-  std::optional<ProgramExit> exit;
-  try {
-    runStartup(*session);
-  } catch (const ProgramExit& e) {
-    exit = e;
-  }
+  const std::optional<ProgramExit> exit = startupToExit();
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, kExitNonRecoverable);
   EXPECT_THAT(exit->report, HasSubstr("error 64 at line 151"));
