@@ -21,7 +21,8 @@
 namespace corvane {
 
 // Passes everything on to another file system that can be changed at any time, so a
-// test can put a fault-making wrapper between the program and the files.
+// test can put a fault-making wrapper between the program and the files. Test file
+// systems that change one operation derive from it and pass the rest on.
 class SwitchableFileSystem : public FileSystem {
  public:
   explicit SwitchableFileSystem(FileSystem& target) : target_(&target) {}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
+#include "read_failing_file.h"
 
 namespace corvane {
 namespace {
@@ -14,24 +15,18 @@ using ::testing::HasSubstr;
 // Passes files through, and keeps the screen as it stood when corvane.def was
 // about to be written: messages printed before a rebuild are cleared again by the
 // start screen, so this is where they can be seen.
-class ScreenAtRebuild : public FileSystem {
+class ScreenAtRebuild : public SwitchableFileSystem {
  public:
-  ScreenAtRebuild(FileSystem& target, const Screen& screen) : target_(target), screen_(screen) {}
+  ScreenAtRebuild(FileSystem& target, const Screen& screen) : SwitchableFileSystem(target), screen_(screen) {}
   std::vector<std::string> rows;
 
   std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
     if (mode == OpenMode::Output && name == "corvane.def" && rows.empty())
       for (int r = 1; r <= Screen::kRows; ++r) rows.push_back(rowTrimmed(screen_, r));
-    return target_.open(name, mode);
+    return SwitchableFileSystem::open(name, mode);
   }
-  void remove(ByteView name) override { target_.remove(name); }
-  bool exists(ByteView name) override { return target_.exists(name); }
-  std::vector<Bytes> list(ByteView pattern) override { return target_.list(pattern); }
-  int changeDirectory(ByteView path) override { return target_.changeDirectory(path); }
-  int currentDirectory(ByteView drive, Bytes& answer) override { return target_.currentDirectory(drive, answer); }
 
  private:
-  FileSystem& target_;
   const Screen& screen_;
 };
 
@@ -186,36 +181,17 @@ TEST_F(Startup, FactorySettingsFailingOtherwiseEndWithTheNonRecoverableStop) {
 
 // A drive that is not ready while the file is read: the drive message, and after a
 // key the file is read again from its opening.
-class FailingReads : public FileSystem {
+class FailingReads : public SwitchableFileSystem {
  public:
-  explicit FailingReads(FileSystem& target) : target_(target) {}
+  explicit FailingReads(FileSystem& target) : SwitchableFileSystem(target) {}
   int failuresLeft = 1;
 
   std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
-    auto file = target_.open(name, mode);
+    auto file = SwitchableFileSystem::open(name, mode);
     if (mode != OpenMode::Input || failuresLeft == 0) return file;
     --failuresLeft;
-    return std::make_unique<Failing>(std::move(file));
+    return std::make_unique<ReadFailingFile>(std::move(file), ErrorCondition::DiskNotReady);
   }
-  void remove(ByteView name) override { target_.remove(name); }
-  bool exists(ByteView name) override { return target_.exists(name); }
-  std::vector<Bytes> list(ByteView pattern) override { return target_.list(pattern); }
-  int changeDirectory(ByteView path) override { return target_.changeDirectory(path); }
-  int currentDirectory(ByteView drive, Bytes& answer) override { return target_.currentDirectory(drive, answer); }
-
- private:
-  struct Failing : File {
-    explicit Failing(std::unique_ptr<File> f) : file(std::move(f)) {}
-    Bytes read(std::size_t) override { fail(ErrorCondition::DiskNotReady, "drive door open"); }
-    void write(ByteView b) override { file->write(b); }
-    Bytes readRecord(long n) override { return file->readRecord(n); }
-    void writeRecord(long n, ByteView b) override { file->writeRecord(n, b); }
-    long recordCount() override { return file->recordCount(); }
-    long size() override { return file->size(); }
-    void close() override { file->close(); }
-    std::unique_ptr<File> file;
-  };
-  FileSystem& target_;
 };
 
 TEST_F(Startup, DriveNotReadyWhileReadingWaitsForAKeyAndReadsAgain) {

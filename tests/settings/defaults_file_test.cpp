@@ -7,6 +7,7 @@
 #include "failure_condition.h"
 #include "headless_fixture.h"
 #include "platform/fault_file_system.h"
+#include "read_failing_file.h"
 #include "settings/defaults_table.h"
 
 namespace corvane {
@@ -172,34 +173,16 @@ TEST_F(DefaultsFileTest, FileThatCannotBeOpenedIsMissing) {
 }
 
 // Opens files as usual but fails every read of corvane.def with the condition.
-class FailingReads : public FileSystem {
+class FailingReads : public SwitchableFileSystem {
  public:
-  FailingReads(FileSystem& inner, ErrorCondition c) : inner_(inner), condition_(c) {}
+  FailingReads(FileSystem& inner, ErrorCondition c) : SwitchableFileSystem(inner), condition_(c) {}
   std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
-    auto file = inner_.open(name, mode);
+    auto file = SwitchableFileSystem::open(name, mode);
     if (name != kDefaultsFileName) return file;
-    return std::make_unique<Failing>(std::move(file), condition_);
+    return std::make_unique<ReadFailingFile>(std::move(file), condition_);
   }
-  void remove(ByteView name) override { inner_.remove(name); }
-  bool exists(ByteView name) override { return inner_.exists(name); }
-  std::vector<Bytes> list(ByteView pattern) override { return inner_.list(pattern); }
-  int changeDirectory(ByteView path) override { return inner_.changeDirectory(path); }
-  int currentDirectory(ByteView drive, Bytes& answer) override { return inner_.currentDirectory(drive, answer); }
 
  private:
-  struct Failing : File {
-    Failing(std::unique_ptr<File> f, ErrorCondition c) : inner(std::move(f)), condition(c) {}
-    Bytes read(std::size_t) override { fail(condition, "read fails (test)"); }
-    void write(ByteView b) override { inner->write(b); }
-    Bytes readRecord(long n) override { return inner->readRecord(n); }
-    void writeRecord(long n, ByteView b) override { inner->writeRecord(n, b); }
-    long recordCount() override { return inner->recordCount(); }
-    long size() override { return inner->size(); }
-    void close() override { inner->close(); }
-    std::unique_ptr<File> inner;
-    ErrorCondition condition;
-  };
-  FileSystem& inner_;
   ErrorCondition condition_;
 };
 
