@@ -1,4 +1,4 @@
-// The line input every prompt uses, and the erasing of the character left of the cursor.
+// The line input every prompt uses, and the small text helpers beside it.
 #pragma once
 #include "core/session.h"
 
@@ -10,5 +10,6 @@ Bytes readLine(Session& session, int maxLength);
 Bytes readLineContinuing(Session& session, int maxLength, ByteView start);
 // Codes 29, 32, 29: the character left of the cursor blanked, the cursor on it.
 void eraseLeft(Session& session);
+Bytes toUpper(ByteView text);
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/line_input.h"
 #include "core/session.h"
 #include "editions/edition.h"
 #include "platform/failure.h"
@@ -51,7 +52,7 @@ enum Entry {
   PrintInit, PrintWidth, CommPort, CommInit, ModemInit, CrSubstitute, TermType,
 };
 
-void upperCaseInPlace(Bytes& text) { text = upperCased(text); }
+void upperCaseInPlace(Bytes& text) { text = toUpper(text); }
 
 // "Y" stays and gives on; anything else is rewritten as "N" and gives off.
 bool yesNoInPlace(Bytes& value) {

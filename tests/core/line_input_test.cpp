@@ -110,5 +110,9 @@ TEST_F(LineInput, EraseLeftBlanksTheCellLeftOfTheCursorAndStandsOnIt) {
   }
 }
 
+TEST(ToUpper, ChangesOnlyTheLettersAToZ) {
+  EXPECT_EQ(toUpper("abc xyz AZ 09 {\x82}`"), "ABC XYZ AZ 09 {\x82}`");
+}
+
 }  // namespace
 }  // namespace corvane
