@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/scan_codes.h"
+
 namespace corvane {
 namespace {
 
@@ -13,14 +15,14 @@ struct Codes {
   std::uint8_t plain, shift = 0, ctrl = 0, alt = 0;
 };
 
-constexpr Codes kUp{72}, kDown{80}, kLeft{75, 0, 115}, kRight{77, 0, 116};
-constexpr Codes kHome{71, 0, 119}, kEnd{79, 0, 117}, kPgUp{73, 0, 132}, kPgDn{81, 0, 118};
-constexpr Codes kIns{82}, kDel{83}, kBackTab{15};
+constexpr Codes kUp{scan::Up}, kDown{scan::Down}, kLeft{scan::Left, 0, scan::CtrlLeft},
+    kRight{scan::Right, 0, scan::CtrlRight};
+constexpr Codes kHome{scan::Home, 0, scan::CtrlHome}, kEnd{scan::End, 0, scan::CtrlEnd},
+    kPgUp{scan::PgUp, 0, scan::CtrlPgUp}, kPgDn{scan::PgDn, 0, scan::CtrlPgDn};
+constexpr Codes kIns{scan::Ins}, kDel{scan::Del}, kBackTab{scan::ShiftTab};
 
 constexpr Codes functionKey(int n) {  // F1-F10
-  auto u = static_cast<std::uint8_t>(n);
-  return Codes{static_cast<std::uint8_t>(58 + u), static_cast<std::uint8_t>(83 + u),
-               static_cast<std::uint8_t>(93 + u), static_cast<std::uint8_t>(103 + u)};
+  return Codes{scan::function(n), scan::shiftFunction(n), scan::ctrlFunction(n), scan::altFunction(n)};
 }
 
 struct Modifiers {
@@ -107,16 +109,7 @@ std::optional<std::uint8_t> keypadChar(std::uint8_t final) {
 
 // Alt and a character, as the PC's scan codes have them.
 std::optional<std::uint8_t> altScan(std::uint8_t b) {
-  static constexpr std::array<std::uint8_t, 26> letters = {
-      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-  };
-  if (b >= 'a' && b <= 'z') return letters[b - 'a'];
-  if (b >= 'A' && b <= 'Z') return letters[b - 'A'];
-  if (b >= '1' && b <= '9') return static_cast<std::uint8_t>(120 + (b - '1'));
-  if (b == '0') return 129;
-  if (b == '-') return 130;
-  if (b == '=') return 131;
+  if (scan::Code code = scan::altOf(static_cast<char>(b))) return code;
   return std::nullopt;
 }
 
@@ -163,7 +156,7 @@ std::optional<Micros> KeyDecoder::deadline() const {
 // NUL (Ctrl-@, Ctrl-Space) is the extended key 3 on the PC, never a NUL byte.
 void KeyDecoder::plain(std::uint8_t b) {
   if (b == 0) {
-    keys_.push_back(Key::scan(3));
+    keys_.push_back(Key::scan(scan::CtrlAt));
   } else {
     keys_.push_back(Key::byte(b == 127 ? 8 : b));
   }

@@ -67,8 +67,8 @@ class CommandKeys : public ProgramFixture {
          {"===EXIT TO DOS===", "", "WARNING!  If you proceed you will terminate the program.",
           "Do you want to do this (y/n)?", t.proceed},
          1},
-        {"version", {scan(15)}, "", {t.version}, 0},
-        {"break", {scan(117)}, "", {}, 0},
+        {"version", {extended(15)}, "", {t.version}, 0},
+        {"break", {extended(117)}, "", {}, 0},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
@@ -125,10 +125,10 @@ TEST_F(CommandKeys, TextKeysAreEchoed) {
 }
 
 TEST_F(CommandKeys, KeysWithoutACommandDoNothing) {
-  const Key ignored[] = {scan(1), scan(2), scan(14), scan(57), scan(79), scan(82), scan(118), scan(130),
-                         scan(133), scan(200), scan(255), alt('R'), alt('V'), kPgDn, kPgUp, alt('T'),
+  const Key ignored[] = {extended(1), extended(2), extended(14), extended(57), extended(79), extended(82), extended(118), extended(130),
+                         extended(133), extended(200), extended(255), alt('R'), alt('V'), kPgDn, kPgUp, alt('T'),
                          alt('P'), alt('D'), alt('J'), alt('K'), alt('Z'), alt('S'), alt('F'), alt('Y'),
-                         scan(119), alt('G'), alt('I'), alt('U'), scan(131)};
+                         extended(119), alt('G'), alt('I'), alt('U'), extended(131)};
   const auto before = screenRows();
   const SessionState was = state();
   for (const Key& k : ignored) pressAndRun({k});
@@ -213,7 +213,7 @@ TEST_F(CommandKeys, HangUpAt450BitsPerSecondStaysThere) {
 }
 
 TEST_F(CommandKeys, BreakSignal) {
-  pressAndRun({scan(117)});
+  pressAndRun({extended(117)});
   EXPECT_EQ(remote().events().back().kind, LineEvent::Kind::Break);
   EXPECT_EQ(row(2), "");
 }
@@ -239,7 +239,7 @@ TEST_F(CommandKeys, ExitQuestionAnsweredYesEndsTheProgram) {
 }
 
 TEST_F(CommandKeys, ExitQuestionAnsweredOtherwiseGoesOn) {
-  for (const Key no : {plain('n'), plain('x'), kEnter, alt('Y'), scan('Y')}) {
+  for (const Key no : {plain('n'), plain('x'), kEnter, alt('Y'), extended('Y')}) {
     keys().pressNow(alt('X'));
     keys().pressNow(no);
     keys().typeNow("q");
@@ -289,7 +289,7 @@ TEST_F(CommandKeys, WidthAlarmTakesTheNumberAtTheStart) {
 }
 
 TEST_F(CommandKeys, ClearScreenVersionAndNothingToRedial) {
-  pressAndRun({scan(15)});
+  pressAndRun({extended(15)});
   EXPECT_EQ(row(2), "840120");
   pressAndRun({alt('C')});
   for (int r = 1; r <= 24; ++r) EXPECT_EQ(row(r), "") << r;
@@ -333,7 +333,7 @@ class EarlierEditionKeys : public CommandKeys {
 };
 
 TEST_F(EarlierEditionKeys, KeysOfMissingFeaturesDoNothing) {
-  const Key ignored[] = {scan(119), alt('A'), alt('G'), alt('H'), alt('I'), alt('O'), alt('U'), kUp, kDown, kDel};
+  const Key ignored[] = {extended(119), alt('A'), alt('G'), alt('H'), alt('I'), alt('O'), alt('U'), kUp, kDown, kDel};
   const auto before = screenRows();
   const size_t events = remote().events().size();
   for (const Key& k : ignored) pressAndRun({k});
@@ -359,7 +359,7 @@ TEST_F(EarlierEditionKeys, SmallCommandsPrintTheEarlierTexts) {
 }
 
 TEST_F(EarlierEditionKeys, VersionAndPrintoutTexts) {
-  pressAndRun({scan(15), kCtrlPgUp, kCtrlPgUp});
+  pressAndRun({extended(15), kCtrlPgUp, kCtrlPgUp});
   EXPECT_GT(rowWith("830326"), 0);
   EXPECT_GT(rowWith("===PRINTOUT ON==="), 0);
   EXPECT_GT(rowWith("===PRINTOUT OFF==="), 0);

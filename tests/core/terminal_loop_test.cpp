@@ -91,8 +91,8 @@ TEST_F(TerminalLoopTest, AfterACommandTheNextKeyComesBeforeTheLine) {
     Key key;
     std::vector<std::string> rows;  // from row 1 of a cleared screen
   } cases[] = {
-      {scan(15), {"840120", "kLINE"}},  // Shift-Tab prints the version
-      {scan(1), {"kLINE"}},             // no command
+      {extended(15), {"840120", "kLINE"}},  // Shift-Tab prints the version
+      {extended(1), {"kLINE"}},             // no command
   };
   for (const auto& c : cases) {
     screen().clearScreen();
