@@ -1,108 +1,96 @@
 #include "core/command_keys.h"
 
+#include <span>
+
 #include "core/banner.h"
 #include "core/screen_text.h"
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
+#include "platform/scan_codes.h"
 
 namespace corvane {
 
 namespace {
 
-namespace scan {
-constexpr std::uint8_t ShiftTab = 15, AltQ = 16, AltW = 17, AltE = 18, AltO = 24, AltA = 30, AltH = 35,
-                       AltL = 38, AltX = 45, AltC = 46, AltM = 50, F1 = 59, F10 = 68, Home = 71, Up = 72,
-                       Left = 75, Right = 77, Down = 80, Del = 83, ShiftF1 = 84, CtrlF10 = 103,
-                       AltF1 = 104, AltF10 = 113, CtrlPrtSc = 114, CtrlEnd = 117, Alt1 = 120, Alt0 = 129,
-                       CtrlPgUp = 132;
-}  // namespace scan
+// What a key does: the text it stands for, or nothing once its command has run.
+using KeyAction = std::optional<Bytes> (*)(Session&, scan::Code);
 
-bool between(std::uint8_t code, std::uint8_t first, std::uint8_t last) { return code >= first && code <= last; }
+// One row of the dispatch: the keys first..last, the edition feature they need
+// (none: both editions have them) and the action.
+struct CommandRow {
+  scan::Code first, last;
+  bool Edition::*feature;
+  KeyAction action;
+};
 
-// The earlier edition sends the console's own cursor codes for Left and Right.
-std::optional<Bytes> cursorText(Session& session, std::uint8_t code) {
-  const Edition& edition = session.edition;
-  const Bytes& prefix = session.state.cursorKeyPrefix;
-  switch (code) {
-    case scan::Up:
-      if (edition.cursorUpDownDelete) return prefix + "A";
-      return std::nullopt;
-    case scan::Down:
-      if (edition.cursorUpDownDelete) return prefix + "B";
-      return std::nullopt;
-    case scan::Right:
-      return edition.lite ? Bytes("\x1c") : prefix + "C";
-    case scan::Left:
-      return edition.lite ? Bytes("\x1d") : prefix + "D";
-  }
+template <void (*command)(Session&)>
+std::optional<Bytes> run(Session& session, scan::Code) {
+  command(session);
   return std::nullopt;
 }
+
+std::optional<Bytes> cursorText(Session& session, scan::Code code) {
+  const Bytes& prefix = session.state.cursorKeyPrefix;
+  switch (code) {
+    case scan::Up: return prefix + "A";
+    case scan::Down: return prefix + "B";
+    case scan::Right: return session.edition.consoleCursorCodes ? Bytes("\x1c") : prefix + "C";
+    default: return session.edition.consoleCursorCodes ? Bytes("\x1d") : prefix + "D";
+  }
+}
+
+std::optional<Bytes> deleteText(Session&, scan::Code) { return Bytes("\x7f"); }
+
+// The 40 function-key strings: F1-F10, Alt-F1..Alt-F10, then Shift-F1..Ctrl-F10.
+std::optional<Bytes> functionKeyText(Session& session, scan::Code code) {
+  auto& strings = session.state.macros.functionKeyStrings;
+  if (code <= scan::F10) return strings[code - scan::F1];
+  if (code >= scan::AltF1) return strings[10 + code - scan::AltF1];
+  return strings[20 + code - scan::ShiftF1];
+}
+
+std::optional<Bytes> altDigitText(Session& session, scan::Code code) {
+  return session.state.macros.tempAltStrings[code - scan::Alt1];
+}
+
+// Tested in this order; the first row that holds the key and whose feature the edition
+// has wins. Keys in no row are ignored.
+constexpr CommandRow kCommands[] = {
+    {scan::AltH, scan::AltH, &Edition::hangUp, run<hangUp>},
+    {scan::Up, scan::Up, &Edition::cursorUpDownDelete, cursorText},
+    {scan::Down, scan::Down, &Edition::cursorUpDownDelete, cursorText},
+    {scan::Right, scan::Right, nullptr, cursorText},
+    {scan::Left, scan::Left, nullptr, cursorText},
+    {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
+    {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
+    {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminalType>},
+    {scan::F1, scan::F10, nullptr, functionKeyText},
+    {scan::AltF1, scan::AltF10, nullptr, functionKeyText},
+    {scan::ShiftF1, scan::CtrlF10, nullptr, functionKeyText},
+    {scan::Alt1, scan::Alt0, nullptr, altDigitText},
+    {scan::AltE, scan::AltE, nullptr, run<toggleEcho>},
+    {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
+    {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
+    {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
+    {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
+    {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
+    {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
+    {scan::AltC, scan::AltC, nullptr, run<clearScreenCommand>},
+    {scan::AltW, scan::AltW, nullptr, run<askWidthAlarm>},
+    {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
+    {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
+    {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
+};
 
 }  // namespace
 
 std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
-  SessionState& st = session.state;
-  const Edition& edition = session.edition;
   saveCursor(session);
-  const std::uint8_t code = key.code;
-
-  switch (code) {
-    case scan::AltH:
-      if (edition.hangUp) hangUp(session);
-      return std::nullopt;
-    case scan::Up:
-    case scan::Down:
-    case scan::Right:
-    case scan::Left:
-      return cursorText(session, code);
-    case scan::Home:
-      showCommandSummary(session);
-      return std::nullopt;
-    case scan::Del:
-      if (edition.cursorUpDownDelete) return Bytes("\x7f");
-      return std::nullopt;
-    case scan::AltO:
-      if (edition.emulation) cycleTerminalType(session);
-      return std::nullopt;
-    case scan::AltE:
-      toggleEcho(session);
-      return std::nullopt;
-    case scan::AltM:
-      toggleMessages(session);
-      return std::nullopt;
-    case scan::CtrlPrtSc:
-    case scan::CtrlPgUp:
-      togglePrintout(session);
-      return std::nullopt;
-    case scan::AltQ:
-      redialCommand(session);
-      return std::nullopt;
-    case scan::AltX:
-      exitCommand(session);
-      return std::nullopt;
-    case scan::AltL:
-      askLoggedDrive(session);
-      return std::nullopt;
-    case scan::AltC:
-      clearScreenCommand(session);
-      return std::nullopt;
-    case scan::AltW:
-      askWidthAlarm(session);
-      return std::nullopt;
-    case scan::CtrlEnd:
-      sendBreakSignal(session);
-      return std::nullopt;
-    case scan::ShiftTab:
-      showVersion(session);
-      return std::nullopt;
-    case scan::AltA:
-      if (edition.columnSwitch) toggleColumns(session);
-      return std::nullopt;
+  for (const CommandRow& row : kCommands) {
+    if (key.code < row.first || key.code > row.last) continue;
+    if (row.feature && !(session.edition.*row.feature)) continue;
+    return row.action(session, key.code);
   }
-  if (between(code, scan::F1, scan::F10)) return st.functionKeyStrings[code - scan::F1];
-  if (between(code, scan::AltF1, scan::AltF10)) return st.functionKeyStrings[10 + code - scan::AltF1];
-  if (between(code, scan::ShiftF1, scan::CtrlF10)) return st.functionKeyStrings[20 + code - scan::ShiftF1];
-  if (between(code, scan::Alt1, scan::Alt0)) return st.tempAltStrings[code - scan::Alt1];
   return std::nullopt;
 }
 

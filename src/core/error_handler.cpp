@@ -27,7 +27,6 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
   SessionState& st = session.state;
   Screen& screen = session.screen();
   Speaker& speaker = session.platform.speaker();
-  const bool lite = session.edition.lite;
   if (recovery.point == ResumePoint::ProgramEnd) nonRecoverableStop(session, failure, site);
   switch (recovery.rule) {
     case 1:
@@ -48,9 +47,8 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       speaker.beep();
       screen.moveCursor(22, 1);
       print(session, Bytes(79, ' '));
-      screen.moveCursor(22, lite ? 32 : 31);
-      print(session, lite ? "*** Invalid communications parameters. Try again."
-                          : "*** Invalid communication parameter. Try again.");
+      screen.moveCursor(22, session.edition.invalidCommParamsColumn);
+      print(session, session.edition.invalidCommParams);
       break;
     case 8:
     case 9:
@@ -58,7 +56,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       screen.moveCursor(20, 1);
       print(session, Bytes(recovery.rule == 8 ? "*** Invalid parameters for entry #"
                                               : "*** Invalid stripping for entry #") +
-                         joinedNumber(st.dialEntryNumber));
+                         joinedNumber(st.dialing.entryNumber));
       break;
     case 10:
       inlineMessage(session, "TIMEOUT");

@@ -148,7 +148,7 @@ void takeChunk(Session& session, std::size_t pending) {
     }
   }
 
-  if (session.edition.lite) {
+  if (session.edition.plainDisplay) {
     showChunkPlain(session, chunk);
   } else {
     showChunk(session, chunk);

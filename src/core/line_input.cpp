@@ -63,6 +63,5 @@ Bytes readLineContinuing(Session& session, int maxLength, ByteView start) {
 
 void eraseLeft(Session& session) { session.screen().writeText("\x1d \x1d"); }
 
-Bytes toUpper(ByteView text) { return upperCased(text); }
 
 }  // namespace corvane

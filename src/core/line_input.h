@@ -10,6 +10,5 @@ Bytes readLine(Session& session, int maxLength);
 Bytes readLineContinuing(Session& session, int maxLength, ByteView start);
 // Codes 29, 32, 29: the character left of the cursor blanked, the cursor on it.
 void eraseLeft(Session& session);
-Bytes toUpper(ByteView text);
 
 }  // namespace corvane

@@ -47,7 +47,7 @@ int runProgram(Platform& platform, const Edition& edition) {
 }
 
 int runOnLinux(const Edition& edition) {
-  const char* name = edition.lite ? "corvane-lite" : "corvane";
+  const std::string& name = edition.programName;
   std::string finalReport;
   int status = kExitNonRecoverable;
   // The platform lives in this scope only, so the terminal is restored before the
@@ -56,7 +56,7 @@ int runOnLinux(const Edition& edition) {
     LinuxPlatform platform;
     status = runProgram(platform, edition, finalReport);
   } catch (const std::exception& e) {
-    finalReport = std::string(name) + ": " + e.what();
+    finalReport = name + ": " + e.what();
   } catch (...) {
     finalReport = std::string(name) + ": ended by an unexpected error";
   }

@@ -37,7 +37,7 @@ Bytes nonRecoverableText(ErrorCondition condition, FailureSite site) {
 }
 
 std::string failureReport(const Edition& edition, const Failure& failure, FailureSite site) {
-  std::string report = edition.lite ? "corvane-lite" : "corvane";
+  std::string report = edition.programName;
   report += ": non-recoverable error " + std::to_string(failure.number()) + " at line " +
             std::to_string(locationNumber(site));
   if (*failure.what()) report += std::string(": ") + failure.what();
@@ -50,6 +50,16 @@ void nonRecoverableStop(Session& session, const Failure& failure, FailureSite si
   session.state.statusMessage = nonRecoverableText(failure.condition(), site);
   showStatusMessage(session);
   throw ProgramExit{kExitNonRecoverable, failureReport(session.edition, failure, site)};
+}
+
+void unownedResumeStop(Session& session, ResumePoint point) {
+  closeEverything(session);
+  session.platform.speaker().beep();
+  const std::string where = std::to_string(static_cast<int>(point));
+  session.state.statusMessage = " Sorry, PROGRAM ERROR: resume point " + where + " has no place to go on";
+  showStatusMessage(session);
+  throw ProgramExit{kExitNonRecoverable,
+                    session.edition.programName + ": program error: resume point " + where + " reached the terminal loop"};
 }
 
 }  // namespace corvane

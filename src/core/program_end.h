@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/failure_site.h"
+#include "core/resume.h"
 #include "core/session.h"
 #include "platform/failure.h"
 
@@ -22,6 +23,9 @@ inline int exitStatusForSignal(int signal) { return 128 + signal; }
 [[noreturn]] void noSerialPortExit(Session& session);
 // Files closed (DTR dropped), beep, the row-25 message; ends with the one-line report.
 [[noreturn]] void nonRecoverableStop(Session& session, const Failure& failure, FailureSite site);
+// The same stop for a fault of the program itself: a resume point that no running
+// part owns reached the terminal loop.
+[[noreturn]] void unownedResumeStop(Session& session, ResumePoint point);
 // The row-25 text of the non-recoverable stop.
 Bytes nonRecoverableText(ErrorCondition condition, FailureSite site);
 // The one line printed after the terminal is restored.

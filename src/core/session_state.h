@@ -38,6 +38,26 @@ struct EscapeState {
   std::uint8_t addressRow = 0;
 };
 
+// The strings keys send as if typed.
+struct KeyMacros {
+  std::array<Bytes, 40> functionKeyStrings{};  // F1-F10, Alt-F1..F10, Shift-F1..F10, Ctrl-F1..F10
+  std::array<Bytes, 10> tempAltStrings{};      // Alt-1..Alt-0
+};
+
+// The file prompt's last answers, drive and option included; empty at start-up.
+struct LastSpecs {
+  Bytes receive, transmit, view;
+};
+
+// The dialing values kept for the whole run.
+struct DialingState {
+  Bytes modemCommand, longDistancePlus, longDistanceMinus;  // as last read from corvane.dir
+  int page = 1;                                             // directory page shown, 1 to 4
+  Bytes lastName;                                           // the entry last dialled, 24 characters
+  Bytes callStart;                                          // timeText when the call began; empty: none
+  std::int16_t entryNumber = 0;                             // the entry being opened or checked
+};
+
 struct SessionState {
   bool echoOn = false;
   bool messagesOn = false;
@@ -63,7 +83,6 @@ struct SessionState {
   Bytes cursorKeyPrefix = "\x1b";
   int savedRow = 1, savedColumn = 1;
   Bytes redialNumber;
-  std::int16_t dialEntryNumber = 0;  // the dialing entry being opened or checked
   Bytes captureFileName, transferFileName;
   StripTable stripTable;
   Bytes crSubstitute;  // one byte, or empty
@@ -75,8 +94,10 @@ struct SessionState {
   Bytes lineSpec, modemInit;
   CommParams commParams;
   Bytes pacingText;
-  std::array<Bytes, 10> tempAltStrings{};   // Alt-1..Alt-0
-  std::array<Bytes, 40> functionKeyStrings{};
+  // The records of the file transfers, the key macros and the dialing.
+  LastSpecs lastSpecs;
+  KeyMacros macros;
+  DialingState dialing;
 };
 
 }  // namespace corvane

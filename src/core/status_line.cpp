@@ -24,7 +24,7 @@ void putOnStatusRow(Session& session, int column, ByteView text) {
 }
 
 bool anyAltKeyString(const Session& session) {
-  const auto& keys = session.state.tempAltStrings;
+  const auto& keys = session.state.macros.tempAltStrings;
   return std::any_of(keys.begin(), keys.end(), [](const Bytes& k) { return !k.empty(); });
 }
 
@@ -49,7 +49,7 @@ void drawAltKeyRow(Session& session) {
     const int start = 8 * (k - 1) + 1;
     normalColours(session);
     putOnStatusRow(session, start, Bytes(1, k == 10 ? '0' : static_cast<char>('0' + k)));
-    const Bytes& text = st.tempAltStrings[static_cast<std::size_t>(k - 1)];
+    const Bytes& text = st.macros.tempAltStrings[static_cast<std::size_t>(k - 1)];
     for (int i = 0; i < 7; ++i) {
       Bytes cell(1, ' ');
       bool control = false;

@@ -7,25 +7,31 @@
 #include "core/error_handler.h"
 #include "core/incoming.h"
 #include "core/line_input.h"
+#include "core/program_end.h"
 #include "core/resume.h"
 
 namespace corvane {
 
 namespace {
 
-// Resume points that belong to start-up or to the end of the program; every other
-// point reaching the loop means: go on with the next pass.
-bool beyondTheLoop(ResumePoint point) {
+// Where a Resume reaching the loop goes: the loop's own point is the next pass; the
+// points of start-up and of the program's end go on up; a point some command owns
+// should have been caught by that command, so reaching here is a fault of the program.
+enum class ResumeOwner { Loop, BeyondTheLoop, Unowned };
+
+ResumeOwner ownerOf(ResumePoint point) {
   switch (point) {
+    case ResumePoint::TerminalLoop:
+      return ResumeOwner::Loop;
     case ResumePoint::RestartFromKeyStrings:
     case ResumePoint::RestartFromDefaults:
     case ResumePoint::ReinitialiseDefaults:
     case ResumePoint::StartupStep6:
     case ResumePoint::NoSerialPortExit:
     case ResumePoint::ProgramEnd:
-      return true;
+      return ResumeOwner::BeyondTheLoop;
     default:
-      return false;
+      return ResumeOwner::Unowned;
   }
 }
 
@@ -53,7 +59,14 @@ bool TerminalLoop::pass() {
   } catch (const KeyInterrupt& interrupt) {
     interruptingKey_ = interrupt.key;
   } catch (const Resume& resume) {
-    if (beyondTheLoop(resume.point)) throw;
+    switch (ownerOf(resume.point)) {
+      case ResumeOwner::Loop:
+        break;
+      case ResumeOwner::BeyondTheLoop:
+        throw;
+      case ResumeOwner::Unowned:
+        unownedResumeStop(session_, resume.point);
+    }
   }
   return true;
 }

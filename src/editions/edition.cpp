@@ -66,18 +66,20 @@ const std::vector<Bytes> kEarlierSummaryLines = {
 
 Edition makeCurrent() {
   Edition e;
+  e.programName = "corvane";
   e.version = "840120";
   e.proceed = "===Proceed...";
   e.printoutOnText = "===Printout ON ===";
   e.printoutOffText = "===Printout OFF===";
   e.bannerLines = kBannerLines;
   e.summaryLines = kSummaryLines;
+  e.invalidCommParams = "*** Invalid communication parameter. Try again.";
   return e;
 }
 
 Edition makeEarlier() {
   Edition e;
-  e.lite = true;
+  e.programName = "corvane-lite";
   e.defaultsCount = 29;
   e.version = "830326";
   e.proceed = "===Proceed ...";
@@ -86,9 +88,12 @@ Edition makeEarlier() {
   e.bannerLines.assign(kBannerLines.begin(), kBannerLines.begin() + 8);
   e.versionLineUnderBanner = false;
   e.summaryLines = kEarlierSummaryLines;
+  e.invalidCommParams = "*** Invalid communications parameters. Try again.";
+  e.invalidCommParamsColumn = 32;
   e.splitScreen = e.emulation = e.columnSwitch = e.changeDirectory = false;
   e.altKeySets = e.hangUp = e.cursorUpDownDelete = e.rate450 = false;
   e.deleteNulsWhenStripping = false;
+  e.plainDisplay = e.consoleCursorCodes = true;
   e.upgradeShortDefaults = false;
   e.exitFirstToneTicks = 50;
   return e;

@@ -7,7 +7,7 @@
 namespace corvane {
 
 struct Edition {
-  bool lite = false;
+  Bytes programName;               // the program's command name, for reports
   int defaultsCount = 30;          // entries of the defaults table
   Bytes version;                   // Shift-Tab
   Bytes proceed;                   // the ready marker
@@ -15,10 +15,16 @@ struct Edition {
   std::vector<Bytes> bannerLines;  // 10 (5 + 5) or 8 (5 + 3) lines in the box
   bool versionLineUnderBanner = true;
   std::vector<Bytes> summaryLines; // rows 4-23 of the command summary, padded to 38 when drawn
+  Bytes invalidCommParams;         // the settings editor's refusal of a line setting
+  int invalidCommParamsColumn = 31;
   // Features the earlier edition does not have.
   bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
        altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;
   bool deleteNulsWhenStripping = true;
+  // Received bytes shown as the earlier console shows them: LF dropped, ESC a glyph.
+  bool plainDisplay = false;
+  // Left and Right send the console's own cursor codes (29, 28), not the prefix.
+  bool consoleCursorCodes = false;
   bool upgradeShortDefaults = true;
   double exitFirstToneTicks = 1;   // the first of the two silent tones on exit
 

@@ -7,8 +7,9 @@ namespace corvane {
 using Bytes = std::string;
 using ByteView = std::string_view;
 
-// The letters a to z as A to Z, every other byte unchanged (as DOS compares names).
-inline Bytes upperCased(ByteView text) {
+// The letters a to z as A to Z, every other byte unchanged: the program's one
+// upper-casing (as DOS compares names; no locale).
+inline Bytes toUpper(ByteView text) {
   Bytes out(text);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -27,8 +27,8 @@ std::vector<Bytes> splitFields(ByteView text) {
 Bytes trimmedUpper(ByteView text) {
   Bytes out;
   for (char c : text)
-    if (c != ' ') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+    if (c != ' ') out += c;
+  return toUpper(out);
 }
 
 bool allDigits(ByteView text) {

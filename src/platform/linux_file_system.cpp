@@ -133,7 +133,7 @@ std::string filePath(ByteView dosName) {
 }
 
 bool lessIgnoringCase(const Bytes& a, const Bytes& b) {
-  Bytes ua = upperCased(a), ub = upperCased(b);
+  Bytes ua = toUpper(a), ub = toUpper(b);
   return ua != ub ? ua < ub : a < b;
 }
 

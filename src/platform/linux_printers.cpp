@@ -190,7 +190,7 @@ std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int widt
 LinuxPrinters::LinuxPrinters(const std::map<Bytes, std::string>& devicePaths, int pipeTimeoutMs)
     : files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
       pipeTimeoutMs_(pipeTimeoutMs) {
-  for (const auto& [name, path] : devicePaths) files_[upperCased(name)] = path;
+  for (const auto& [name, path] : devicePaths) files_[toUpper(name)] = path;
 }
 
 Bytes LinuxPrinters::deviceKey(ByteView name) const {
@@ -199,7 +199,7 @@ Bytes LinuxPrinters::deviceKey(ByteView name) const {
     if (name.find('\0') != ByteView::npos) fail(ErrorCondition::BadFileName, "NUL in printer command");
     return Bytes(name);
   }
-  Bytes key = upperCased(name);
+  Bytes key = toUpper(name);
   if (files_.count(key)) return key;
   // Any other name is a file that the printer output is appended to.
   (void)linuxPath(name);  // BadFileName for a name that is no file name either

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include "core/line_input.h"
 #include "core/session.h"
 #include "editions/edition.h"
 #include "platform/failure.h"

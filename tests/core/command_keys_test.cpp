@@ -92,12 +92,12 @@ class CommandKeys : public ProgramFixture {
 };
 
 TEST_F(CommandKeys, TextKeysAreSentAsIfTyped) {
-  state().functionKeyStrings[0] = "F1";
-  state().functionKeyStrings[10] = "A1";
-  state().functionKeyStrings[20] = "S1";
-  state().functionKeyStrings[39] = "C10";
-  state().tempAltStrings[0] = "one";
-  state().tempAltStrings[9] = "ten";
+  state().macros.functionKeyStrings[0] = "F1";
+  state().macros.functionKeyStrings[10] = "A1";
+  state().macros.functionKeyStrings[20] = "S1";
+  state().macros.functionKeyStrings[39] = "C10";
+  state().macros.tempAltStrings[0] = "one";
+  state().macros.tempAltStrings[9] = "ten";
   const struct {
     Key key;
     Bytes sent;
@@ -119,7 +119,7 @@ TEST_F(CommandKeys, TextKeysAreSentAsIfTyped) {
 
 TEST_F(CommandKeys, TextKeysAreEchoed) {
   state().echoOn = true;
-  state().functionKeyStrings[2] = "hello";
+  state().macros.functionKeyStrings[2] = "hello";
   pressAndRun({fn(3)});
   EXPECT_EQ(row(2), "hello");
 }

@@ -95,7 +95,7 @@ TEST_F(ErrorHandler, MessagesOnLinesOfTheirOwn) {
 }
 
 TEST_F(ErrorHandler, MessagesAtTheirPlaces) {
-  state().dialEntryNumber = 17;
+  state().dialing.entryNumber = 17;
   handle(ErrorCondition::BadFileName, FailureSite::DialingEntryLineOpening);
   EXPECT_EQ(row(20), "*** Invalid parameters for entry # 17");
   screen().clearScreen();
@@ -203,10 +203,7 @@ TEST_F(WholeRun, EarlierEditionPausesLongerBeforeItEnds) {
     const Micros asked = now() + seconds(1);
     ASSERT_FALSE(run(*edition));
     const double ticks = static_cast<double>(now() - asked) / ticksToMicros(1);
-    if (edition->lite)
-      EXPECT_NEAR(ticks, 50, 1);
-    else
-      EXPECT_NEAR(ticks, 1, 1);
+    EXPECT_NEAR(ticks, edition == &Edition::earlier() ? 50 : 1, 1);
   }
 }
 

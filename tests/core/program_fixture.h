@@ -13,32 +13,17 @@
 #include "core/startup.h"
 #include "core/terminal_loop.h"
 #include "headless_fixture.h"
+#include "settings/defaults_table.h"
 
 namespace corvane {
 
 // The settings file as the program writes it: the labels and factory values of the
 // current edition, with some values changed, cut to `count` pairs.
 inline std::string defaultsFileText(const std::map<int, std::string>& changed = {}, int count = 30) {
-  static const std::vector<std::pair<std::string, std::string>> factory = {
-      {"Baud rate", "300"},       {"Parity", "E"},          {"Data bits", "7"},
-      {"Stop bits", "1"},         {"Echo", "N"},            {"Messages", "N"},
-      {"Strip #1", "0"},          {"Replace #1", "0"},      {"Strip #2", "0"},
-      {"Replace #2", "0"},        {"Strip #3", "0"},        {"Replace #3", "0"},
-      {"Pacing p=", ""},          {"Logged drive", "B:"},   {"Margin width", "70"},
-      {"Screendump file", "B:SCRNDUMP.CVN"},                {"Redial delay", "20"},
-      {"Connect prompt", "CONNECT"},                        {"Line 25 help", "Y"},
-      {"Foreground", "7"},        {"Background", "0"},      {"High inten.", "15"},
-      {"Print port", "LPT1:"},    {"Print init.", ""},      {"Print width", "80"},
-      {"Comm. port", "COM1:"},    {"Comm. init.", ",CS,DS"}, {"Modem init.", ""},
-      {"C/R subst.", "}"},        {"Term. type", "TTY"},
-  };
-  std::string out = "\"INITIALIII\"\r\n";
-  for (int k = 1; k <= count; ++k) {
-    auto it = changed.find(k);
-    const std::string& value = it != changed.end() ? it->second : factory[k - 1].second;
-    out += "\"" + factory[k - 1].first + "\",\"" + value + "\"\r\n";
-  }
-  return out + "\"INITIALIII\"\r\n\x1a";
+  DefaultsTable table = factoryDefaults(Edition::current());
+  table.count = count;
+  for (const auto& [k, value] : changed) table.values[k] = value;
+  return defaultsFileBytes(table);
 }
 
 class ProgramFixture : public HeadlessFixture {

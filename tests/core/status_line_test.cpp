@@ -47,9 +47,9 @@ TEST_F(StatusLine, WithoutTheHelpLineRow25IsBlanked) {
 
 TEST_F(StatusLine, AnAltKeyStringShowsTheRowOfAltKeys) {
   state().crSubstitute = "}";
-  state().tempAltStrings[0] = "ATDT\r";
-  state().tempAltStrings[2] = "\x01" "bcdefghij";
-  state().tempAltStrings[9] = "1234567";
+  state().macros.tempAltStrings[0] = "ATDT\r";
+  state().macros.tempAltStrings[2] = "\x01" "bcdefghij";
+  state().macros.tempAltStrings[9] = "1234567";
   screen().moveCursor({}, {}, false);
   drawStatusLine(session());
   std::string expected = "1ATDT}  2       3Abcdefg";

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/fault_file_system.h"
 #include "program_fixture.h"
 
 namespace corvane {
@@ -49,7 +50,7 @@ TEST_F(TerminalLoopTest, MarginBellRingsFromTheWidthForTenCharacters) {
 }
 
 TEST_F(TerminalLoopTest, TextOfAKeyCountsWithItsWholeLength) {
-  state().functionKeyStrings[0] = "12345";
+  state().macros.functionKeyStrings[0] = "12345";
   state().typedColumn = 66;
   pressAndRun({fn(1)});
   EXPECT_EQ(state().typedColumn, 71);
@@ -157,6 +158,23 @@ TEST_F(TerminalLoopTest, IdleLoopWaitsInsteadOfPolling) {
   runLoop();
   EXPECT_EQ(remote().sentText(), "z");
   EXPECT_LE(platform.idleCount() - idles, 3u);
+}
+
+// A failure whose recovery belongs to a command that is not running (the capture's end
+// after a full disk, with no capture command to catch it) must not pass silently as the
+// next pass, which would fail again on every chunk: the program stops and says why.
+TEST_F(TerminalLoopTest, ARecoveryThatNoRunningPartOwnsStopsTheProgramAndSaysSo) {
+  FaultFileSystem full{realFiles};
+  useFileSystem(full);
+  session->captureSlot = platform.files().open("CAPTURE.TXT", OpenMode::Append);
+  state().captureOn = true;
+  full.setDiskFull();
+  remote().deliverNow("received");
+  const auto exit = runLoopToExit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, kExitNonRecoverable);
+  EXPECT_THAT(exit->report, testing::HasSubstr("program error"));
+  EXPECT_THAT(row(25), testing::HasSubstr("PROGRAM ERROR"));
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "editions/edition.h"
+#include "settings/defaults_table.h"
+
 extern char** environ;
 
 namespace corvane::e2e {
@@ -169,24 +172,9 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes) {
 // ---- settings
 
 Settings factorySettings(int count) {
-  Settings all = {
-      {"Baud rate", "300"},      {"Parity", "E"},
-      {"Data bits", "7"},        {"Stop bits", "1"},
-      {"Echo", "N"},             {"Messages", "N"},
-      {"Strip #1", "0"},         {"Replace #1", "0"},
-      {"Strip #2", "0"},         {"Replace #2", "0"},
-      {"Strip #3", "0"},         {"Replace #3", "0"},
-      {"Pacing p=", ""},         {"Logged drive", "B:"},
-      {"Margin width", "70"},    {"Screendump file", "B:SCRNDUMP.CVN"},
-      {"Redial delay", "20"},    {"Connect prompt", "CONNECT"},
-      {"Line 25 help", "Y"},     {"Foreground", "7"},
-      {"Background", "0"},       {"High inten.", "15"},
-      {"Print port", "LPT1:"},   {"Print init.", ""},
-      {"Print width", "80"},     {"Comm. port", "COM1:"},
-      {"Comm. init.", ",CS,DS"}, {"Modem init.", ""},
-      {"C/R subst.", "}"},       {"Term. type", "TTY"},
-  };
-  all.resize(static_cast<size_t>(count));
+  const DefaultsTable table = factoryDefaults(Edition::current());
+  Settings all;
+  for (int k = 1; k <= count; ++k) all.push_back({table.labels[k], table.values[k]});
   return all;
 }
 

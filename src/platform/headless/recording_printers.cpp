@@ -41,7 +41,7 @@ Bytes RecordingPrinters::key(ByteView name) const {
     if (name.find_first_not_of(' ', 1) == ByteView::npos) fail(ErrorCondition::BadFileName, "printer command missing");
     return Bytes(name);
   }
-  Bytes upper = upperCased(name);
+  Bytes upper = toUpper(name);
   if (upper == "LPT1:" || upper == "LPT2:" || upper == "LPT3:" || upper == "PRN:") return upper;
   // Any other name is a file the output goes to.
   (void)linuxPath(name);  // BadFileName for a name that is no file name either
