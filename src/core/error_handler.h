@@ -17,6 +17,19 @@ ResumePoint handleFailure(Session& session, const Failure& failure, FailureSite 
 // resume point), otherwise throws Resume{point} to the resume point that owns it.
 void recover(Session& session, const Failure& failure, FailureSite site, ResumePoint here);
 
+// Runs `step`; a Failure in it goes to recover() as at `site`. True when the step ran
+// through, false when it failed and the program goes on at `here`.
+template <class Step>
+bool attempt(Session& session, FailureSite site, ResumePoint here, Step&& step) {
+  try {
+    step();
+    return true;
+  } catch (const Failure& failure) {
+    recover(session, failure, site, here);
+    return false;
+  }
+}
+
 // The text for a failure of a file: "File not found." and the like, empty for others.
 Bytes fileErrorText(ErrorCondition condition);
 

@@ -153,6 +153,7 @@ void takeChunk(Session& session, std::size_t pending) {
   } else {
     showChunk(session, chunk);
   }
+  if (session.incomingWatcher) session.incomingWatcher(chunk);
 
   if (st.splitScreenOn) {
     saveCursor(session);
@@ -160,11 +161,9 @@ void takeChunk(Session& session, std::size_t pending) {
   }
 
   if (st.printoutActive && !st.transmitting) {
-    try {
+    attempt(session, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting, [&] {
       appendToPrintBuffer(session, chunk);
-    } catch (const Failure& f) {
-      recover(session, f, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting);
-    }
+    });
   }
 }
 
@@ -224,7 +223,7 @@ void flushPrinter(Session& session) {
     }
   }
   if (!session.printerSlot) return;  // printing suspended: the text waits
-  try {
+  attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] {
     for (std::size_t cr = buffer.find(kReturn); cr != Bytes::npos; cr = buffer.find(kReturn)) {
       session.printerSlot->printText(ByteView(buffer).substr(0, cr + 1));
       buffer.erase(0, cr + 1);
@@ -233,9 +232,7 @@ void flushPrinter(Session& session) {
       session.printerSlot->printText(buffer);
       buffer.clear();
     }
-  } catch (const Failure& f) {
-    recover(session, f, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
-  }
+  });
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // A run of the program: the platform it runs on, the edition, the shared state,
 // the settings and the shared file slots.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "core/session_state.h"
@@ -23,6 +24,10 @@ struct Session {
   // The printer slot: the printer, or the file being transmitted.
   std::unique_ptr<PrinterOutput> printerSlot;
   std::unique_ptr<File> transmitSlot;
+
+  // Told each chunk of received text as it is shown (after stripping), for the commands
+  // that wait for an answer while the terminal goes on (see WatchIncoming).
+  std::function<void(ByteView)> incomingWatcher;
 
   Screen& screen() { return platform.screen(); }
   SerialLine& line() { return platform.line(); }

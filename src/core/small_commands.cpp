@@ -27,7 +27,7 @@ void toggleWithMessage(Session& session, bool& flag, ByteView onText, ByteView o
 
 void hangUp(Session& session) {
   SerialLine& line = session.line();
-  try {
+  attempt(session, FailureSite::HangUp, ResumePoint::TerminalLoop, [&] {
     line.closeLine();
     line.openLine(session.state.lineSpec);
     line.sendBytes(" ");
@@ -37,17 +37,13 @@ void hangUp(Session& session) {
     line.sendLine("ATZ");
     line.sendLine(session.state.modemInit);
     if (session.state.rate450) line.set450();
-  } catch (const Failure& failure) {
-    recover(session, failure, FailureSite::HangUp, ResumePoint::TerminalLoop);
-  }
+  });
 }
 
 void sendBreakSignal(Session& session) {
-  try {
+  attempt(session, FailureSite::CommandKey, ResumePoint::TerminalLoop, [&] {
     session.line().sendBreak();
-  } catch (const Failure& failure) {
-    recover(session, failure, FailureSite::CommandKey, ResumePoint::TerminalLoop);
-  }
+  });
 }
 
 void toggleEcho(Session& session) {
@@ -68,11 +64,9 @@ void togglePrintout(Session& session) {
     return;
   }
   printoutOff(session);
-  try {
+  attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] {
     reopenPrinterSlot(session);
-  } catch (const Failure& failure) {
-    recover(session, failure, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
-  }
+  });
 }
 
 void askLoggedDrive(Session& session) {

@@ -91,11 +91,9 @@ bool TerminalLoop::passSteps() {
 bool TerminalLoop::handleKey(Key key) {
   if (key.extended) {
     std::optional<Bytes> text;
-    try {
+    attempt(session_, FailureSite::CommandKey, ResumePoint::TerminalLoop, [&] {
       text = dispatchCommandKey(session_, key);
-    } catch (const Failure& failure) {
-      recover(session_, failure, FailureSite::CommandKey, ResumePoint::TerminalLoop);
-    }
+    });
     if (!text) return false;
     if (!text->empty()) typeText(*text);
     return true;
@@ -138,11 +136,9 @@ void TerminalLoop::backspace() {
 
 void TerminalLoop::echoToPrinter(ByteView text) {
   if (!session_.state.printoutActive) return;
-  try {
+  attempt(session_, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting, [&] {
     appendToPrintBuffer(session_, text);
-  } catch (const Failure& failure) {
-    recover(session_, failure, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting);
-  }
+  });
 }
 
 bool TerminalLoop::runIncoming() {

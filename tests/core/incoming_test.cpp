@@ -202,6 +202,25 @@ TEST_F(Incoming, KeyDuringALongBurstIsActedOnAfterTheFirstChunk) {
   EXPECT_EQ(row(4), std::string(15, 'z'));
 }
 
+// A command waiting for an answer (a modem's CONNECT, a pacing prompt) sees the text as
+// shown, chunk by chunk, also when a key breaks the burst off; the watcher before it
+// comes back when it is done.
+TEST_F(Incoming, AWatcherSeesEachShownChunkAfterStripping) {
+  state().stripTable = pairs({{'\r', ""}});
+  Bytes outer, inner;
+  WatchIncoming outerWatch(session(), [&](ByteView chunk) { outer += chunk; });
+  {
+    WatchIncoming innerWatch(session(), [&](ByteView chunk) { inner += chunk; });
+    remote().deliverNow("CONNECT\r\n" + std::string(300, 'z'));
+    keys().pressNow(pckeys::alt('x'));
+    EXPECT_THROW(processIncoming(session()), KeyInterrupt);
+    EXPECT_EQ(inner, "CONNECT\n" + std::string(255 - 9, 'z'));
+  }
+  push("ok\r");
+  EXPECT_EQ(outer, std::string(300 - 246, 'z') + "ok");
+  EXPECT_EQ(inner.size(), 255u - 1u);
+}
+
 TEST_F(Incoming, NoKeyIsReadWhileAnAltKeyIsBeingEntered) {
   state().tempAltEntry = true;
   keys().pressNow(pckeys::plain('q'));
