@@ -116,6 +116,24 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       speaker.beep();
       printLine(session, "===File NOT FOUND===");
       break;
+    case kLineLostRule:
+      inlineMessage(session, "");
+      session.line().closeLine();
+      st.lineLost = true;
+      st.statusMessage = "Line lost: Alt-H reopens it";
+      showStatusMessage(session);
+      break;
+    case kLineNotReopenedRule:
+      speaker.beep();
+      printLine(session);
+      printLine(session, "*** Line not reopened: " + Bytes(failure.what()));
+      st.lineLost = true;
+      st.statusMessage = "Line closed: Alt-H tries again";
+      showStatusMessage(session);
+      break;
+    case kLineClosedRule:
+      speaker.beep();
+      break;
     default:  // rules whose action is only where the program goes on
       break;
   }

@@ -1,5 +1,7 @@
 #include "core/program_end.h"
 
+#include <utility>
+
 #include "core/file_slots.h"
 #include "core/resume.h"
 #include "core/screen_text.h"
@@ -12,7 +14,7 @@ void closeEverything(Session& session) {
   session.line().closeLine();
 }
 
-void exitProgram(Session& session, int status) {
+void exitProgram(Session& session, int status, std::string report) {
   printLine(session);
   printLine(session);
   printLine(session, "(returning to DOS)");
@@ -21,14 +23,17 @@ void exitProgram(Session& session, int status) {
   speaker.tone(kSilence, session.edition.exitFirstToneTicks);
   speaker.tone(kSilence, 1);
   closeEverything(session);
-  throw ProgramExit{status, {}};
+  throw ProgramExit{status, std::move(report)};
 }
 
 void noSerialPortExit(Session& session) {
   session.platform.speaker().beep();
   printLine(session);
   printLine(session, "*** This program requires that you have a serial port.");
-  exitProgram(session, kExitNoSerialPort);
+  const Bytes& reason = session.lineFailureReason;
+  if (reason.empty()) exitProgram(session, kExitNoSerialPort);
+  printLine(session, "(" + reason + ")");
+  exitProgram(session, kExitNoSerialPort, session.edition.programName + ": " + reason);
 }
 
 Bytes nonRecoverableText(ErrorCondition condition, FailureSite site) {

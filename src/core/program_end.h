@@ -17,9 +17,11 @@ inline constexpr int kExitNonRecoverable = 2;
 // A signal ends the program with 128 + its number, as shells expect.
 inline int exitStatusForSignal(int signal) { return 128 + signal; }
 
-// Two empty lines, "(returning to DOS)", a clock tick, every file closed.
-[[noreturn]] void exitProgram(Session& session, int status = kExitNormal);
-// Beep, "*** This program requires that you have a serial port.", then the exit.
+// Two empty lines, "(returning to DOS)", a clock tick, every file closed; the report is
+// printed once the terminal is restored.
+[[noreturn]] void exitProgram(Session& session, int status = kExitNormal, std::string report = {});
+// Beep, "*** This program requires that you have a serial port." with the reason the
+// line could not be opened, then the exit, reporting that reason.
 [[noreturn]] void noSerialPortExit(Session& session);
 // Files closed (DTR dropped), beep, the row-25 message; ends with the one-line report.
 [[noreturn]] void nonRecoverableStop(Session& session, const Failure& failure, FailureSite site);

@@ -35,6 +35,7 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
   if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
   if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
+  if (c == C::DeviceIoError && site == S::IncomingData && !xmodemReceive) return {kLineLostRule, P::TerminalLoop};
   if (c == C::DeviceIoError) return {12, xmodemReceive ? P::XmodemReceiveGoesOn : P::TerminalLoop};
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
   if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};
@@ -45,10 +46,12 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (site == S::FileSpecOpening) return {19, P::FileSpecPrompt};
   if (c == C::TooManyFiles || c == C::DiskWriteProtected || c == C::DiskNotReady)
     return {20, isEarlyStartupSite(site) ? P::RestartFromDefaults : P::RestartFromKeyStrings};
+  if (c == C::DeviceUnavailable && site == S::HangUp) return {kLineNotReopenedRule, P::TerminalLoop};
   if (c == C::DeviceUnavailable) return {21, P::NoSerialPortExit};
   if (c == C::InputPastEnd && site == S::ViewedFileReading) return {22, P::ViewEndOfFile};
   if (c == C::FileNotFound && site == S::AltKeysLoadOpening) return {23, P::AltKeysLoadPrompt};
   if (c == C::FileNotFound && site == S::AltKeysSaveOpening) return {24, P::AltKeysSavePrompt};
+  if (c == C::BadFileNumber && state.lineLost) return {kLineClosedRule, P::TerminalLoop};
   return {kNonRecoverableRule, P::ProgramEnd};
 }
 

@@ -9,12 +9,19 @@
 namespace corvane {
 
 struct Recovery {
-  int rule = 0;  // 1-25, the first rule of the handler that matched
+  int rule = 0;  // the first rule of the handler that matched
   ResumePoint point = ResumePoint::ProgramEnd;
   bool operator==(const Recovery&) const = default;
 };
 
 inline constexpr int kNonRecoverableRule = 25;
+// The line stopped answering (unplugged, hung up by the peer): it is closed until Alt-H
+// reopens it, instead of every later use of it failing.
+inline constexpr int kLineLostRule = 26;
+// Alt-H could not reopen the device: the program goes on with the line closed.
+inline constexpr int kLineNotReopenedRule = 27;
+// The line is used while it is closed after one of the two above.
+inline constexpr int kLineClosedRule = 28;
 
 // Start-up steps 1 to 8, the reading of the defaults file included.
 bool isEarlyStartupSite(FailureSite site);

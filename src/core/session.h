@@ -25,6 +25,10 @@ struct Session {
   std::unique_ptr<PrinterOutput> printerSlot;
   std::unique_ptr<File> transmitSlot;
 
+  // Why the line could not be opened at start-up: shown with the messages that follow
+  // and reported when the program ends for it.
+  Bytes lineFailureReason;
+
   // Told each chunk of received text as it is shown (after stripping), for the commands
   // that wait for an answer while the terminal goes on (see WatchIncoming).
   std::function<void(ByteView)> incomingWatcher;

@@ -91,6 +91,7 @@ struct SessionState {
   bool helpLineOn = true;
   Bytes statusMessage;
   bool rate450 = false;
+  bool lineLost = false;  // the line was lost or not reopened: closed until Alt-H reopens it
   Bytes lineSpec, modemInit;
   CommParams commParams;
   Bytes pacingText;

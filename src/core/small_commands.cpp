@@ -30,6 +30,10 @@ void hangUp(Session& session) {
   attempt(session, FailureSite::HangUp, ResumePoint::TerminalLoop, [&] {
     line.closeLine();
     line.openLine(session.state.lineSpec);
+    if (session.state.lineLost) {
+      session.state.lineLost = false;
+      drawStatusLine(session);
+    }
     line.sendBytes(" ");
     waitSeconds(session.platform, 1);
     line.sendBytes("+++");

@@ -40,6 +40,7 @@ void rebuildSettings(Session& session) {
 void reinitialiseSettings(Session& session) {
   session.platform.speaker().beep();
   printLine(session, "*** Re-initializing Default File ***");
+  if (!session.lineFailureReason.empty()) printLine(session, "(" + session.lineFailureReason + ")");
   if (keepDefaultsBackup(session)) printLine(session, "(old settings kept in corvane.bak)");
   // A file that cannot be removed is replaced by the write just after, which reports
   // what goes wrong.
@@ -125,6 +126,7 @@ bool openLine(Session& session, bool factorySettings) {
     if (st.rate450 && session.edition.rate450) line.set450();
     return true;
   } catch (const Failure& failure) {
+    if (session.lineFailureReason.empty()) session.lineFailureReason = failure.what();
     const FailureSite site = factorySettings ? FailureSite::LineOpeningFactorySettings : FailureSite::LineOpeningAtStartup;
     const ResumePoint point = handleFailure(session, failure, site);
     endIfNoSerialPort(session, point);

@@ -108,6 +108,10 @@ bool TerminalLoop::handleKey(Key key) {
 
 void TerminalLoop::typeText(ByteView text) {
   SessionState& st = session_.state;
+  if (st.lineLost) {  // nothing can go out until Alt-H reopens the line
+    session_.platform.speaker().beep();
+    return;
+  }
   if (st.marginWidth > 0) {
     if (text.find('\r') != ByteView::npos) {
       st.typedColumn = 0;
@@ -126,6 +130,10 @@ void TerminalLoop::typeText(ByteView text) {
 
 void TerminalLoop::backspace() {
   SessionState& st = session_.state;
+  if (st.lineLost) {
+    session_.platform.speaker().beep();
+    return;
+  }
   st.typedColumn = addColumns(st.typedColumn, -1);
   if (st.echoOn) {
     eraseLeft(session_);

@@ -63,7 +63,7 @@ std::string openFailureText(const std::string& path, int error) {
       return path + ": no serial hardware behind this device";
     case EACCES:
     case EPERM:
-      return path + ": no permission to open this device";
+      return path + ": Permission denied; is your user in the dialout group?";
     case EBUSY:
       return path + ": the device is in use";
     default:

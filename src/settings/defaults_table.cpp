@@ -135,10 +135,12 @@ void applyDefaults(Session& session) {
   // Only now: connectPrompt keeps the case it was stored in until the next apply.
   upperCaseInPlace(v[ConnectPrompt]);
 
+  // A device path is taken with or without its closing ":".
   t.commPort = v[CommPort];
+  if (t.commPort.starts_with('/') && !t.commPort.ends_with(':')) t.commPort += ':';
   t.firstAdapter = t.commPort == "COM1:";
   t.commInit = v[CommInit];
-  t.defaultLineSpec = v[CommPort] + v[BaudRate] + "," + v[Parity] + "," + v[DataBits] + "," +
+  t.defaultLineSpec = t.commPort + v[BaudRate] + "," + v[Parity] + "," + v[DataBits] + "," +
                       v[StopBits] + v[CommInit];
   s.modemInit = v[ModemInit];
   s.crSubstitute = v[CrSubstitute].substr(0, 1);

@@ -11,6 +11,8 @@ namespace {
 
 using namespace pckeys;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CommandKeys : public ProgramFixture {
  protected:
@@ -210,6 +212,37 @@ TEST_F(CommandKeys, HangUpAt450BitsPerSecondStaysThere) {
     ASSERT_FALSE(remote().events().empty());
     EXPECT_EQ(remote().events().back().kind == LineEvent::Kind::Set450, rate450);
   }
+}
+
+// The adapter is unplugged: the program says so once, keeps running with the line
+// closed (typed keys and line commands only beep), Alt-H says when the device is still
+// missing, and once it is back Alt-H reopens it and everything goes on as usual.
+TEST_F(CommandKeys, LostLineStaysClosedUntilAltHReopensIt) {
+  remote().deliverNow("last words");
+  remote().failNextPending(ErrorCondition::DeviceIoError);
+  runLoop();
+  EXPECT_THAT(row(25), HasSubstr("Line lost: Alt-H reopens it"));
+  EXPECT_FALSE(remote().isOpen());
+
+  platform.bell().clear();
+  typeAndRun("ab");
+  pressAndRun({extended(117)});  // break
+  EXPECT_EQ(remote().sentText(), "");
+  EXPECT_EQ(platform.bell().rings(), 3u);
+
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
+  pressAndRun({alt('H')});
+  EXPECT_NE(rowWith("*** Line not reopened: scripted device failure: /dev/ttyS0"), 0);
+  EXPECT_THAT(row(25), HasSubstr("Line closed: Alt-H tries again"));
+  EXPECT_FALSE(remote().isOpen());
+
+  remote().clearDeviceFaults();
+  pressAndRun({alt('H')});
+  EXPECT_TRUE(remote().isOpen());
+  EXPECT_THAT(row(25), Not(HasSubstr("Line")));
+  remote().clearSent();
+  typeAndRun("ok");
+  EXPECT_EQ(remote().sentText(), "ok");
 }
 
 TEST_F(CommandKeys, BreakSignal) {

@@ -32,7 +32,7 @@ TEST_F(ErrorHandler, InlineMessagesOfTheLineAndThePrinter) {
   } cases[] = {
       {"timeout", ErrorCondition::DeviceTimeout, false, "<<TIMEOUT>><<CHECK MODEM>>", "", false},
       {"timeoutPrinting", ErrorCondition::DeviceTimeout, true, "<<TIMEOUT>><<PRINTOUT OFF>>", "", false},
-      {"ioError", ErrorCondition::DeviceIoError, true, "<<>>", "", true},
+      {"ioErrorSending", ErrorCondition::DeviceIoError, true, "<<>>", "", true},
       {"overflow", ErrorCondition::CommBufferOverflow, false, "<<OVERFLOW>>", "\x13", false},
       {"overflowPrinting", ErrorCondition::CommBufferOverflow, true, "<<OVERFLOW>><<PRINTOUT OFF>>", "\x13", false},
       {"outOfPaper", ErrorCondition::OutOfPaper, true, "<<CHECK PRINTER>>", "", false},
@@ -43,7 +43,9 @@ TEST_F(ErrorHandler, InlineMessagesOfTheLineAndThePrinter) {
     remote().clearSent();
     state().xoffSent = false;
     state().printoutActive = c.printing;
-    handle(c.condition, FailureSite::IncomingData);
+    // A receive fault is the line lost (tested below); a send fault is only shown.
+    handle(c.condition, c.condition == ErrorCondition::DeviceIoError ? FailureSite::TerminalLoop
+                                                                    : FailureSite::IncomingData);
     EXPECT_EQ(row(1), c.shown);
     EXPECT_EQ(remote().sentText(), c.sent);
     EXPECT_EQ(state().xoffSent, !c.sent.empty());

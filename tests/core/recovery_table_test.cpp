@@ -28,6 +28,7 @@ void xmodemReceiving(SessionState& s) {
   s.captureOn = true;
 }
 void capturing(SessionState& s) { s.captureOn = true; }
+void lineLost(SessionState& s) { s.lineLost = true; }
 
 // Every rule at least once, with the cases where an earlier rule must win over a
 // later one, and the conditions a site-bound rule must not catch elsewhere.
@@ -51,7 +52,9 @@ const Case kCases[] = {
     {"DialEntryStripTable", C::IllegalFunctionCall, S::DialingEntryStripTable, none, 9, P::DirectoryRevisePrompt},
     {"TimeoutWhilePrinting", C::DeviceTimeout, S::TerminalLoop, printing, 10, P::AbandonPrinting},
     {"TimeoutPrintoutOff", C::DeviceTimeout, S::TerminalLoop, none, 11, P::TerminalLoop},
-    {"IoErrorInTheLoop", C::DeviceIoError, S::IncomingData, none, 12, P::TerminalLoop},
+    {"IoErrorReceivingLosesTheLine", C::DeviceIoError, S::IncomingData, none, kLineLostRule, P::TerminalLoop},
+    {"IoErrorSending", C::DeviceIoError, S::TerminalLoop, none, 12, P::TerminalLoop},
+    {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::XmodemReceiveGoesOn},
     {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::XmodemReceive, xmodemReceiving, 12, P::XmodemReceiveGoesOn},
     {"QueueOverflow", C::CommBufferOverflow, S::IncomingData, printing, 13, P::TerminalLoop},
     {"PrintBufferTooLong", C::StringTooLong, S::PrintBufferAppend, printing, 14, P::TerminalLoop},
@@ -67,7 +70,8 @@ const Case kCases[] = {
     {"DriveAtDefaultsMarker", C::TooManyFiles, S::DefaultsMarkerReading, none, 20, P::RestartFromDefaults},
     {"DriveWhileCapturing", C::DiskNotReady, S::Capture, capturing, 20, P::RestartFromKeyStrings},
     {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
-    {"NoAdapterOnHangUp", C::DeviceUnavailable, S::HangUp, none, 21, P::NoSerialPortExit},
+    {"NoAdapterOnHangUpKeepsTheLineClosed", C::DeviceUnavailable, S::HangUp, none, kLineNotReopenedRule, P::TerminalLoop},
+    {"LineUsedWhileClosed", C::BadFileNumber, S::CommandKey, lineLost, kLineClosedRule, P::TerminalLoop},
     {"ViewedFileEnds", C::InputPastEnd, S::ViewedFileReading, none, 22, P::ViewEndOfFile},
     {"PastEndElsewhere", C::InputPastEnd, S::Capture, none, 25, P::ProgramEnd},
     {"AltKeysLoadNotFound", C::FileNotFound, S::AltKeysLoadOpening, none, 23, P::AltKeysLoadPrompt},
@@ -92,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RecoveryTableCoverage, EveryRuleHasACase) {
-  bool seen[kNonRecoverableRule + 1] = {};
+  bool seen[kLineClosedRule + 1] = {};
   for (const Case& c : kCases) seen[c.rule] = true;
-  for (int rule = 1; rule <= kNonRecoverableRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
+  for (int rule = 1; rule <= kLineClosedRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ TEST_F(Startup, LineThatWillNotOpenRebuildsTheSettingsAndTriesTheFactoryOnes) {
   watchRebuild();
   start();
   EXPECT_THAT(openedSpecs(), ElementsAre("/dev/ttyUSB7:9600,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
+  EXPECT_THAT(atRebuild.rows, ::testing::Contains("(scripted device failure: /dev/ttyUSB7)"));
   EXPECT_THAT(atRebuild.rows, ::testing::Contains("(old settings kept in corvane.bak)"));
   EXPECT_EQ(readFile("corvane.bak"), mine);
   EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
@@ -154,13 +155,15 @@ TEST_F(Startup, NoAdapterAtAllIsTheNoSerialPortExit) {
   const std::optional<ProgramExit> exit = startupToExit();
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, kExitNoSerialPort);
-  EXPECT_EQ(exit->report, "");
+  // The reason is shown under the message, and reported once the terminal is restored.
+  EXPECT_EQ(exit->report, "corvane: scripted device failure: /dev/ttyS0");
   const int message = rowWith("*** This program requires that you have a serial port.");
   ASSERT_GT(message, 1);
   EXPECT_EQ(row(message - 1), "");
-  EXPECT_EQ(row(message + 1), "");
+  EXPECT_EQ(row(message + 1), "(scripted device failure: /dev/ttyS0)");
   EXPECT_EQ(row(message + 2), "");
-  EXPECT_EQ(row(message + 3), "(returning to DOS)");
+  EXPECT_EQ(row(message + 3), "");
+  EXPECT_EQ(row(message + 4), "(returning to DOS)");
   EXPECT_THAT(openedSpecs(), ElementsAre("COM1:300,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
   EXPECT_FALSE(remote().dtr());
   EXPECT_EQ(readFile("corvane.def"), defaultsFileText());

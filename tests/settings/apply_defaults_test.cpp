@@ -140,6 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(s.defaults.firstAdapter);
                     EXPECT_EQ(s.state.lineSpec, "com1:300,E,7,1,CS,DS");
                   }},
+        ApplyCase{"DevicePathWithAndWithoutItsColon", {{26, "/dev/ttyUSB0"}, {27, ""}}, {},
+                  [](const Session& s) {
+                    EXPECT_EQ(s.defaults.commPort, "/dev/ttyUSB0:");
+                    EXPECT_EQ(s.state.lineSpec, "/dev/ttyUSB0:300,E,7,1");
+                  }},
+        ApplyCase{"DevicePathWithItsColon", {{26, "/dev/pts/3:"}, {27, ""}}, {},
+                  [](const Session& s) { EXPECT_EQ(s.state.lineSpec, "/dev/pts/3:300,E,7,1"); }},
         ApplyCase{"ModemInitWithCarriageReturn", {{28, "ATZ\r"}}, {}, [](const Session& s) { EXPECT_EQ(s.state.modemInit, "ATZ\r"); }},
         ApplyCase{"CrSubstituteFirstCharacterOnly", {{29, "}}"}}, {{29, "}}"}},
                   [](const Session& s) { EXPECT_EQ(s.state.crSubstitute, "}"); }},
