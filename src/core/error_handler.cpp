@@ -108,6 +108,8 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
     case 20:
       speaker.beep();
       printLine(session, "*** Can't read/write file in the default drive.");
+      // Which file, and why: the message alone names neither.
+      if (*failure.what()) printLine(session, "(" + Bytes(failure.what()) + ")");
       printLine(session, "Correct and hit any key to resume..");
       waitKey(session.platform);
       break;

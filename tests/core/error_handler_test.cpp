@@ -123,11 +123,13 @@ TEST_F(ErrorHandler, DriveMessageWaitsForAKey) {
   screen().clearScreen();
   typeIn(seconds(42), "k");
   const Micros start = now();
-  EXPECT_EQ(handle(ErrorCondition::DiskNotReady, FailureSite::Capture), ResumePoint::RestartFromKeyStrings);
+  const Failure failure(ErrorCondition::DiskNotReady, "write CAPTURE.TXT: Input/output error");
+  EXPECT_EQ(handleFailure(*session, failure, FailureSite::Capture), ResumePoint::RestartFromKeyStrings);
   EXPECT_GE(now() - start, seconds(42));
   EXPECT_EQ(keys().remaining(), 0u);
   EXPECT_EQ(row(1), "*** Can't read/write file in the default drive.");
-  EXPECT_EQ(row(2), "Correct and hit any key to resume..");
+  EXPECT_EQ(row(2), "(write CAPTURE.TXT: Input/output error)");  // which file, and why
+  EXPECT_EQ(row(3), "Correct and hit any key to resume..");
   EXPECT_EQ(platform.bell().rings(), 1u);
 }
 
