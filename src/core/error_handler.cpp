@@ -29,15 +29,6 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
   Speaker& speaker = session.platform.speaker();
   if (recovery.point == ResumePoint::ProgramEnd) nonRecoverableStop(session, failure, site);
   switch (recovery.rule) {
-    case 1:
-      rebuildDefaults(session);
-      break;
-    case 2:
-      session.defaults.labels[30] = "Term. type";
-      session.defaults.values[30] = "TTY";
-      writeDefaultsFile(session);
-      applyDefaults(session);
-      break;
     case 6:
       speaker.beep();
       inlineMessage(session, "CHECK PRINTER");

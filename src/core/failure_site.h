@@ -6,11 +6,7 @@ namespace corvane {
 
 enum class FailureSite : int {
   EarlyStartup = 100,            // start-up steps 1 to 8
-  DefaultsFileOpening = 110,
-  DefaultsPairReading = 120,
-  DefaultsPairReadingLast = 121,  // at the last pair: a file of the earlier edition
   DefaultsMarkerReading = 125,
-  PrinterWidthSetting = 130,
   DefaultsFileWriting = 135,
   KeyStringsLoading = 140,
   LineOpeningAtStartup = 150,

@@ -5,9 +5,6 @@ namespace corvane {
 bool isEarlyStartupSite(FailureSite site) {
   switch (site) {
     case FailureSite::EarlyStartup:
-    case FailureSite::DefaultsFileOpening:
-    case FailureSite::DefaultsPairReading:
-    case FailureSite::DefaultsPairReadingLast:
     case FailureSite::DefaultsMarkerReading:
       return true;
     default:
@@ -21,10 +18,8 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   using P = ResumePoint;
   const bool xmodemReceive = state.receiveMode == TransferMode::Xmodem;
 
-  if (site == S::DefaultsFileOpening) return {1, P::StartupStep6};
-  if (site == S::DefaultsPairReadingLast) return {2, P::StartupStep6};
-  if (site == S::DefaultsPairReading) return {3, P::ReinitialiseDefaults};
-  if (site == S::PrinterWidthSetting) return {4, P::ApplyRestOfSettings};
+  // Rules 1-4 (the defaults file's opening, its pairs, the printer width) are not
+  // failures here: reading the file answers an outcome, and a refused width is kept out.
   if (site == S::LineOpeningAtStartup) return {5, P::ReinitialiseDefaults};
   // The second opening, with the factory settings: a missing adapter is the
   // no-serial-port exit; anything else ends the program rather than rebuilding again.

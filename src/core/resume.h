@@ -34,8 +34,6 @@ enum class ResumePoint {
   ViewEndOfFile,
   AltKeysLoadPrompt,
   AltKeysSavePrompt,
-  ApplyRestOfSettings,
-  StartupStep6,
 };
 
 struct Resume {

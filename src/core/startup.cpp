@@ -59,8 +59,6 @@ Step stepAfter(Session& session, ResumePoint point) {
   switch (point) {
     case ResumePoint::RestartFromDefaults:
       return Step::Defaults;
-    case ResumePoint::StartupStep6:
-      return Step::Screen;
     default:
       return Step::Reinitialise;
   }
@@ -151,8 +149,6 @@ std::optional<StartupEntry> startupEntryFor(ResumePoint point) {
       return StartupEntry::Defaults;
     case ResumePoint::ReinitialiseDefaults:
       return StartupEntry::Reinitialise;
-    case ResumePoint::StartupStep6:
-      return StartupEntry::Screen;
     case ResumePoint::RestartFromKeyStrings:
       return StartupEntry::KeyStrings;
     default:
@@ -173,9 +169,6 @@ void runStartup(Session& session, StartupEntry entry) {
       break;
     case StartupEntry::Reinitialise:
       step = Step::Reinitialise;
-      break;
-    case StartupEntry::Screen:
-      step = Step::Screen;
       break;
     case StartupEntry::KeyStrings:
       session.screen().clearScreen();

@@ -12,7 +12,6 @@ enum class StartupEntry {
   Beginning,     // a fresh run
   Defaults,      // the defaults file read again from its opening
   Reinitialise,  // the defaults file rebuilt with the message
-  Screen,        // the start screen drawn again with the settings in effect
   KeyStrings,    // the screen cleared, the key strings loaded, the line reopened
 };
 

@@ -26,7 +26,6 @@ ResumeOwner ownerOf(ResumePoint point) {
     case ResumePoint::RestartFromKeyStrings:
     case ResumePoint::RestartFromDefaults:
     case ResumePoint::ReinitialiseDefaults:
-    case ResumePoint::StartupStep6:
     case ResumePoint::NoSerialPortExit:
     case ResumePoint::ProgramEnd:
       return ResumeOwner::BeyondTheLoop;
