@@ -38,13 +38,7 @@ Bytes readInto(Session& session, std::size_t maxLength, Bytes text) {
       }
       byte = 0;
     }
-    if (byte > 31 || byte == kEscape) {
-      print(session, Bytes(1, static_cast<char>(byte)));
-    } else {
-      highlightColours(session);
-      print(session, Bytes(1, static_cast<char>(byte + 64)));
-      normalColours(session);
-    }
+    showTyped(session, Bytes(1, static_cast<char>(byte)));
     const ByteView sub = session.state.crSubstitute;
     const bool isSubstitute = !sub.empty() && static_cast<std::uint8_t>(sub[0]) == byte;
     text += isSubstitute ? static_cast<char>(kReturn) : static_cast<char>(byte);
@@ -59,6 +53,22 @@ Bytes readLine(Session& session, int maxLength) {
 
 Bytes readLineContinuing(Session& session, int maxLength, ByteView start) {
   return readInto(session, maxLength <= 0 ? 0 : static_cast<std::size_t>(maxLength), Bytes(start));
+}
+
+void showTyped(Session& session, ByteView text) {
+  const ByteView sub = session.state.crSubstitute;
+  for (const char c : text) {
+    auto byte = static_cast<std::uint8_t>(c);
+    // A stored carriage return was typed as the substitute, so that is what it shows.
+    if (byte == kReturn && !sub.empty()) byte = static_cast<std::uint8_t>(sub[0]);
+    if (byte > 31 || byte == kEscape) {
+      print(session, Bytes(1, static_cast<char>(byte)));
+    } else {
+      highlightColours(session);
+      print(session, Bytes(1, static_cast<char>(byte + 64)));
+      normalColours(session);
+    }
+  }
 }
 
 void eraseLeft(Session& session) { session.screen().writeText("\x1d \x1d"); }
