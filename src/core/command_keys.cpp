@@ -41,17 +41,7 @@ std::optional<Bytes> cursorText(Session& session, scan::Code code) {
 
 std::optional<Bytes> deleteText(Session&, scan::Code) { return Bytes("\x7f"); }
 
-// The 40 function-key strings: F1-F10, Alt-F1..Alt-F10, then Shift-F1..Ctrl-F10.
-std::optional<Bytes> functionKeyText(Session& session, scan::Code code) {
-  auto& strings = session.state.macros.functionKeyStrings;
-  if (code <= scan::F10) return strings[code - scan::F1];
-  if (code >= scan::AltF1) return strings[10 + code - scan::AltF1];
-  return strings[20 + code - scan::ShiftF1];
-}
-
-std::optional<Bytes> altDigitText(Session& session, scan::Code code) {
-  return session.state.macros.tempAltStrings[code - scan::Alt1];
-}
+std::optional<Bytes> macroText(Session& session, scan::Code code) { return keyString(session, Key::scan(code)); }
 
 // Tested in this order; the first row that holds the key and whose feature the edition
 // has wins. Keys in no row are ignored.
@@ -64,10 +54,10 @@ constexpr CommandRow kCommands[] = {
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminalType>},
-    {scan::F1, scan::F10, nullptr, functionKeyText},
-    {scan::AltF1, scan::AltF10, nullptr, functionKeyText},
-    {scan::ShiftF1, scan::CtrlF10, nullptr, functionKeyText},
-    {scan::Alt1, scan::Alt0, nullptr, altDigitText},
+    {scan::F1, scan::F10, nullptr, macroText},
+    {scan::AltF1, scan::AltF10, nullptr, macroText},
+    {scan::ShiftF1, scan::CtrlF10, nullptr, macroText},
+    {scan::Alt1, scan::Alt0, nullptr, macroText},
     {scan::AltE, scan::AltE, nullptr, run<toggleEcho>},
     {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
@@ -83,6 +73,17 @@ constexpr CommandRow kCommands[] = {
 };
 
 }  // namespace
+
+std::optional<Bytes> keyString(const Session& session, Key key) {
+  if (!key.extended) return std::nullopt;
+  const KeyMacros& macros = session.state.macros;
+  const scan::Code code = key.code;
+  if (code >= scan::F1 && code <= scan::F10) return macros.functionKeyStrings[code - scan::F1];
+  if (code >= scan::AltF1 && code <= scan::AltF10) return macros.functionKeyStrings[10 + code - scan::AltF1];
+  if (code >= scan::ShiftF1 && code <= scan::CtrlF10) return macros.functionKeyStrings[20 + code - scan::ShiftF1];
+  if (code >= scan::Alt1 && code <= scan::Alt0) return macros.tempAltStrings[code - scan::Alt1];
+  return std::nullopt;
+}
 
 std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
   saveCursor(session);

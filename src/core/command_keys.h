@@ -12,4 +12,9 @@ namespace corvane {
 // or the key is ignored.
 std::optional<Bytes> dispatchCommandKey(Session& session, Key key);
 
+// The string a macro key stands for: F1-F10 with Shift, Ctrl and Alt (the 40
+// function-key strings) and Alt-1..Alt-0 (the temporary Alt-key strings); none for
+// any other key.
+std::optional<Bytes> keyString(const Session& session, Key key);
+
 }  // namespace corvane
