@@ -28,6 +28,8 @@ struct Session {
   // Why the line could not be opened at start-up: shown with the messages that follow
   // and reported when the program ends for it.
   Bytes lineFailureReason;
+  // corvane.def was copied to corvane.bak in this run: later rewrites keep that copy.
+  bool defaultsBackupKept = false;
 
   // Told each chunk of received text as it is shown (after stripping), for the commands
   // that wait for an answer while the terminal goes on (see WatchIncoming).

@@ -41,16 +41,25 @@ void reinitialiseSettings(Session& session) {
   session.platform.speaker().beep();
   printLine(session, "*** Re-initializing Default File ***");
   if (!session.lineFailureReason.empty()) printLine(session, "(" + session.lineFailureReason + ")");
-  if (keepDefaultsBackup(session)) printLine(session, "(old settings kept in corvane.bak)");
-  // A file that cannot be removed is replaced by the write just after, which reports
-  // what goes wrong.
-  try {
-    session.platform.files().remove(kDefaultsFileName);
-  } catch (const Failure&) {
-  }
-  rebuildSettings(session);
-  // The start screen clears these lines at once: give the user time to read them.
   Platform& platform = session.platform;
+  try {
+    if (keepDefaultsBackup(session) != BackupOutcome::NothingToKeep)
+      printLine(session, "(old settings kept in corvane.bak)");
+    // A file that cannot be removed is replaced by the write just after, which reports
+    // what goes wrong.
+    try {
+      platform.files().remove(kDefaultsFileName);
+    } catch (const Failure&) {
+    }
+    rebuildSettings(session);
+  } catch (const Failure& failure) {
+    // The user's file could not be kept: it stays as it is, and the run goes on with
+    // the factory settings in memory only.
+    reportWriteFailure(session, failure);
+    session.defaults = factoryDefaults(session.edition);
+    applyDefaults(session);
+  }
+  // The start screen clears these lines at once: give the user time to read them.
   waitUntil(platform, platform.clock(), platform.clock().now() + kReinitialisingPause);
 }
 
