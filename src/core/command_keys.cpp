@@ -62,7 +62,7 @@ std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
       if (edition.cursorUpDownDelete) return Bytes("\x7f");
       return std::nullopt;
     case scan::AltO:
-      if (edition.emulation) cycleTerminalType(session);
+      if (edition.emulation) cycleTerminalType(session.state);
       return std::nullopt;
     case scan::AltE:
       toggleEcho(session);

@@ -156,7 +156,7 @@ TEST_F(EmulationState, CycleGoesNoneAnsiVt52None) {
   const std::pair<TerminalType, Bytes> expected[] = {
       {TerminalType::Ansi, "\x1b["}, {TerminalType::Vt52, "\x1b"}, {TerminalType::None, ""}, {TerminalType::Ansi, "\x1b["}};
   for (const auto& [type, prefix] : expected) {
-    cycleTerminalType(session());
+    cycleTerminalType(state());
     EXPECT_EQ(state().terminalType, type);
     EXPECT_EQ(state().cursorKeyPrefix, prefix);
   }
@@ -165,8 +165,8 @@ TEST_F(EmulationState, CycleGoesNoneAnsiVt52None) {
 TEST_F(EmulationState, TypeChangedWhileASequenceIsOpenEndsItByTheVt52Table) {
   state().terminalType = TerminalType::Ansi;
   push("ab\x1b");
-  cycleTerminalType(session());  // Vt52
-  cycleTerminalType(session());  // None
+  cycleTerminalType(state());  // Vt52
+  cycleTerminalType(state());  // None
   push("Hc");
   EXPECT_EQ(cursor(), std::make_pair(1, 2));
   EXPECT_EQ(row(1), "cb");
@@ -262,7 +262,7 @@ TEST_F(EmulationState, LongParameterTextAndManyParametersAreBounded) {
   state().terminalType = TerminalType::Ansi;
   push("\x1b[" + line(';', 400) + "m" + "\x1b[" + line('9', 600) + "C");
   EXPECT_FALSE(state().inEscape);
-  EXPECT_EQ(state().escape.parameters, "");
+  EXPECT_TRUE(state().escape.atStart());
   // A count above 255 moves 255 cells: three rows and a quarter.
   EXPECT_EQ(cursor(), std::make_pair(4, 16));
 }
