@@ -15,6 +15,12 @@ namespace {
 // Every command the emulation knows, named once for all three tables below.
 enum class Command : std::uint8_t {
   Ignored,
+  // Known, and kept by no state of this terminal: they do nothing.
+  SaveCursor,
+  RestoreCursor,
+  KeypadMode,
+  Reset,
+  SetMode,
   CursorUp,
   CursorDown,
   CursorRight,
@@ -54,21 +60,36 @@ struct Entry {
 
 // VT52: ESC and one byte (ESC Y is the address, which the parser collects).
 constexpr Entry kVt52Escapes[] = {
-    {'A', Command::CursorUp},         {'B', Command::CursorDown},
-    {'C', Command::CursorRight},      {'D', Command::CursorLeft},
-    {'F', Command::GraphicsOn},       {'G', Command::GraphicsOff},
-    {'H', Command::CursorHome},       {'I', Command::ReverseIndex},
-    {'J', Command::EraseToEndOfScreen}, {'K', Command::EraseToEndOfLine},
-    {'x', Command::EraseToEndOfLine}, {'t', Command::EraseLine},
-    {'j', Command::ClearScreen},      {'u', Command::ClearScreen},
-    {'v', Command::ClearScreen},      {'w', Command::ClearScreen},
-    {'y', Command::ClearScreen},      {'l', Command::Columns80},
-    {'m', Command::Columns40},        {'^', Command::PrintoutOn},
-    {'X', Command::PrintoutOff},      {'_', Command::PrintoutOff},
-    {']', Command::PrintScreen},      {'Z', Command::IdentifyVt52},
-    {'r', Command::PositionReportVt52}, {'<', Command::SelectAnsi},
-    {'W', Command::Ignored},          {'\\', Command::Ignored},
-    {'=', Command::Ignored},          {'>', Command::Ignored},  // keypad modes are not kept
+    {'A', Command::CursorUp},
+    {'B', Command::CursorDown},
+    {'C', Command::CursorRight},
+    {'D', Command::CursorLeft},
+    {'F', Command::GraphicsOn},
+    {'G', Command::GraphicsOff},
+    {'H', Command::CursorHome},
+    {'I', Command::ReverseIndex},
+    {'J', Command::EraseToEndOfScreen},
+    {'K', Command::EraseToEndOfLine},
+    {'x', Command::EraseToEndOfLine},
+    {'t', Command::EraseLine},
+    {'j', Command::ClearScreen},
+    {'u', Command::ClearScreen},
+    {'v', Command::ClearScreen},
+    {'w', Command::ClearScreen},
+    {'y', Command::ClearScreen},
+    {'l', Command::Columns80},
+    {'m', Command::Columns40},
+    {'^', Command::PrintoutOn},
+    {'X', Command::PrintoutOff},
+    {'_', Command::PrintoutOff},
+    {']', Command::PrintScreen},
+    {'Z', Command::IdentifyVt52},
+    {'r', Command::PositionReportVt52},
+    {'<', Command::SelectAnsi},
+    {'W', Command::Ignored},
+    {'\\', Command::Ignored},
+    {'=', Command::KeypadMode},
+    {'>', Command::KeypadMode},
 };
 
 // ANSI: ESC and one byte (ESC [, ESC ( and ESC ) open longer sequences).
@@ -77,11 +98,11 @@ constexpr Entry kAnsiEscapes[] = {
     {'E', Command::NextLine},
     {'M', Command::ReverseIndex},
     {'Z', Command::IdentifyAnsi},
-    {'7', Command::Ignored},  // the cursor is not saved by the terminal
-    {'8', Command::Ignored},  // nor restored
-    {'=', Command::Ignored},  // keypad modes are not kept
-    {'>', Command::Ignored},
-    {'c', Command::Ignored},  // no reset
+    {'7', Command::SaveCursor},
+    {'8', Command::RestoreCursor},
+    {'=', Command::KeypadMode},
+    {'>', Command::KeypadMode},
+    {'c', Command::Reset},
 };
 
 // ANSI: ESC [ parameters and the final byte.
@@ -90,7 +111,7 @@ constexpr Entry kControlSequences[] = {
     {'C', Command::CursorRight},    {'D', Command::CursorLeft},
     {'H', Command::CursorPosition}, {'f', Command::CursorPosition},
     {'J', Command::EraseInDisplay}, {'K', Command::EraseInLine},
-    {'h', Command::Ignored},        {'l', Command::ResetMode},
+    {'h', Command::SetMode},        {'l', Command::ResetMode},
     {'i', Command::MediaCopy},      {'m', Command::SelectGraphicRendition},
     {'n', Command::DeviceStatusReport},
 };
@@ -146,7 +167,12 @@ void act(Terminal& t, Command command, const EscapeCommand& cmd) {
   Screen& screen = t.screen;
   const int p1 = cmd.parameter(0);
   switch (command) {
-    case Command::Ignored: break;
+    case Command::Ignored:
+    case Command::SaveCursor:
+    case Command::RestoreCursor:
+    case Command::KeypadMode:
+    case Command::Reset:
+    case Command::SetMode: break;
     case Command::CursorUp: cursorUp(screen, cmd.parameter(0, 1)); break;
     case Command::CursorDown: cursorDown(screen, cmd.parameter(0, 1)); break;
     case Command::CursorRight: cursorRight(screen, cmd.parameter(0, 1)); break;
@@ -229,8 +255,8 @@ void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
   std::span<const Entry> table;
   switch (cmd.kind) {
     case EscapeCommand::Kind::Address: address(t, cmd); return;
-    case EscapeCommand::Kind::Escape: table = dialect == Dialect::Ansi ? std::span<const Entry>(kAnsiEscapes)
-                                                                        : std::span<const Entry>(kVt52Escapes);
+    case EscapeCommand::Kind::Escape:
+      table = dialect == Dialect::Ansi ? std::span<const Entry>(kAnsiEscapes) : std::span<const Entry>(kVt52Escapes);
       break;
     case EscapeCommand::Kind::ControlSequence: table = kControlSequences; break;
     case EscapeCommand::Kind::Designation: table = kDesignations; break;
