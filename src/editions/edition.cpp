@@ -78,6 +78,7 @@ Edition makeCurrent() {
 Edition makeEarlier() {
   Edition e;
   e.lite = true;
+  e.programName = "corvane-lite";
   e.defaultsCount = 29;
   e.version = "830326";
   e.proceed = "===Proceed ...";

@@ -1,5 +1,6 @@
 // What tells the two programs apart: corvane and the earlier, smaller corvane-lite.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -8,6 +9,7 @@ namespace corvane {
 
 struct Edition {
   bool lite = false;
+  std::string programName = "corvane";
   int defaultsCount = 30;          // entries of the defaults table
   Bytes version;                   // Shift-Tab
   Bytes proceed;                   // the ready marker
