@@ -28,13 +28,21 @@ void reportWriteFailure(Session& session, const Failure& failure) {
   endIfNoSerialPort(session, handleFailure(session, failure, FailureSite::DefaultsFileWriting));
 }
 
-// The factory settings are in effect afterwards, whether the file could be written or not.
+// The table applied, with the settings the command line gave for this run in it.
+void applySettings(Session& session) {
+  overrideSettings(session.defaults, session.commandLine);
+  applyDefaults(session);
+}
+
+// The factory settings are in effect afterwards, whether the file could be written or not,
+// with those of the command line over them.
 void rebuildSettings(Session& session) {
   try {
     rebuildDefaults(session);
   } catch (const Failure& failure) {
     reportWriteFailure(session, failure);
   }
+  if (session.commandLine.any()) applySettings(session);
 }
 
 void reinitialiseSettings(Session& session) {
@@ -83,7 +91,7 @@ Step readSettings(Session& session) {
   }
   switch (outcome) {
     case DefaultsOutcome::Ok:
-      applyDefaults(session);
+      applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Missing:
       rebuildSettings(session);
@@ -94,7 +102,7 @@ Step readSettings(Session& session) {
       } catch (const Failure& failure) {
         reportWriteFailure(session, failure);
       }
-      applyDefaults(session);
+      applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Bad:
       break;
@@ -134,6 +142,12 @@ bool openLine(Session& session, bool factorySettings) {
     return true;
   } catch (const Failure& failure) {
     if (session.lineFailureReason.empty()) session.lineFailureReason = failure.what();
+    // The line the command line asked for: corvane.def is not at fault, and other
+    // settings would not be what the user asked for.
+    if (session.commandLine.any()) {
+      closeEverything(session);
+      throw ProgramExit{kExitNoSerialPort, session.edition.programName + ": " + failure.what()};
+    }
     const FailureSite site = factorySettings ? FailureSite::LineOpeningFactorySettings : FailureSite::LineOpeningAtStartup;
     const ResumePoint point = handleFailure(session, failure, site);
     endIfNoSerialPort(session, point);
