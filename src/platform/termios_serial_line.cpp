@@ -147,7 +147,12 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   t.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | INPCK | IMAXBEL);
   // CIBAUD too: a separate input speed left by an earlier exact speed would survive.
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CIBAUD);
-  t.c_cflag |= lineFormatFlags(spec) | CLOCAL | CREAD | HUPCL;
+  tcflag_t format = lineFormatFlags(spec);
+  // A device without modem lines (a pseudo-terminal) holds 8 bits without parity only.
+  // Asking it for more makes tcsetattr fail once the rest of the settings is already
+  // in place (a second open), so it is asked for what it can hold.
+  if (!hasModemLines) format = (format & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  t.c_cflag |= format | CLOCAL | CREAD | HUPCL;
   // VMIN 1 makes an empty non-blocking read EAGAIN, so that 0 can only mean a hang-up.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -161,9 +166,7 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   // tcsetattr succeeds when any part took: only reading back tells.
   termios back{};
   if (::tcgetattr(fd, &back) != 0) refused(spec, errorText(errno));
-  // A pseudo-terminal has no line format and always reports 8 bits without parity.
-  tcflag_t checked = hasModemLines ? kFormatFlags : kFormatFlags & ~static_cast<tcflag_t>(CSIZE | PARENB);
-  if ((back.c_cflag & checked) != (t.c_cflag & checked)) refused(spec, "parity, data or stop bits");
+  if ((back.c_cflag & kFormatFlags) != (t.c_cflag & kFormatFlags)) refused(spec, "parity, data or stop bits");
   if (auto speeds = readExactSpeeds(fd)) {
     if (!closeEnough(speeds->output, spec.baud) || !closeEnough(speeds->input, spec.baud))
       refused(spec, std::to_string(spec.baud) + " bit/s");

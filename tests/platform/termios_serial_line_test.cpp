@@ -299,6 +299,26 @@ TEST_F(SerialOnPty, DeviceWithoutModemLinesCountsAsReady) {
   EXPECT_EQ(pty.readFromLine(waiting, 5), "again");
 }
 
+// A pseudo-terminal holds 8 bits without parity only; asking it again for the factory
+// 7 bits with parity, once it has refused them, must not make the next open fail.
+TEST_F(SerialOnPty, FormatThePtyCannotHoldOpensEveryTime) {
+  for (const char* settings : {"300,E,7,1", "1200,O,7,2", "2400,M,5,1", "300,E,7,1"}) {
+    SCOPED_TRACE(settings);
+    for (int round = 0; round < 3; ++round) {
+      TermiosSerialLine fresh(clock);
+      ASSERT_NO_THROW(open(fresh, settings));
+      ASSERT_NO_THROW(open(line, settings));  // again on the same object, open already
+      fresh.sendBytes("ok");
+      EXPECT_EQ(pty.readFromLine(fresh, 2), "ok");
+      line.closeLine();
+    }
+  }
+  termios t{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &t), 0);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B300));
+}
+
 TEST(TermiosSerialLine, FormatFlagsForParityDataAndStopBits) {
   struct Case {
     char parity;
