@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -222,15 +220,17 @@ void TermiosSerialLine::waitForSignal(int signal, int waitMs, const char* name) 
     Micros now = clock_.now();
     if (now >= deadline)
       fail(ErrorCondition::DeviceTimeout, std::string(name) + " not raised within " + std::to_string(waitMs) + " ms");
-    pause(-1, 0, deadline - now);
+    // A change of the modem signals wakes no poll(): look again soon.
+    idleBeforeLookingAgain(idle_, clock_, deadline);
   }
 }
 
 void TermiosSerialLine::waitForOutputRoom() {
   Micros lastProgress = clock_.now();
   while (queuedOutput() > kOutputLimit) {
-    pause(fd_, POLLOUT, kStalledOutput - (clock_.now() - lastProgress));
     std::size_t before = queuedOutput();
+    // The idle wait watches the descriptor for room while output waits, and writes.
+    idle_.idle(lastProgress + kStalledOutput);
     topUp();
     flushOutput();
     throwWriteFault();
@@ -240,13 +240,6 @@ void TermiosSerialLine::waitForOutputRoom() {
     else if (now - lastProgress >= kStalledOutput)
       fail(ErrorCondition::DeviceTimeout, spec_.devicePath + " has taken nothing for 10 seconds");
   }
-}
-
-// Short slices, so that a wait measured by the clock ends soon after its deadline.
-void TermiosSerialLine::pause(int fd, short events, Micros longest) {
-  int ms = static_cast<int>(std::clamp<Micros>((longest + 999) / 1000, 1, 10));
-  pollfd p{fd, events, 0};
-  ::poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, ms);
 }
 
 void TermiosSerialLine::flushOutput() {
@@ -351,9 +344,12 @@ void TermiosSerialLine::sendBreak() {
     if (unsupported(errno)) return;
     fail(ErrorCondition::DeviceIoError, spec_.devicePath + ": break: " + errorText(errno));
   }
-  const Micros until = clock_.now() + ticksToMicros(3);
-  for (Micros now = clock_.now(); now < until; now = clock_.now()) pause(-1, 0, until - now);
-  ::ioctl(fd_, TIOCCBRK);
+  // The break ends even when the wait is left early (the program is asked to end).
+  struct EndBreak {
+    int fd;
+    ~EndBreak() { ::ioctl(fd, TIOCCBRK); }
+  } endBreak{fd_};
+  waitUntil(idle_, clock_, clock_.now() + ticksToMicros(3));
 }
 
 void TermiosSerialLine::set450() {
