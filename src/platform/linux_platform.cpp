@@ -52,13 +52,14 @@ struct LinuxPlatform::Parts {
   TerminalBell bell{STDOUT_FILENO};
   Speaker speaker{bell, clock, *idle};
   Screen screen;
-  TermiosSerialLine line{clock};
+  TermiosSerialLine line{clock, *idle};
   TerminalKeyboard keyboard{STDIN_FILENO, clock};
-  LinuxPrinters printers;
+  LinuxPrinters printers{*idle, clock};
   LinuxFileSystem files;
   int signals = openSignalDescriptor();
   std::uint64_t drawnVersion = ~std::uint64_t{0};
   Micros lastDraw = 0;
+  bool terminalGoneTold = false;
 };
 
 LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>(this)) {
@@ -105,8 +106,12 @@ std::optional<Key> LinuxPlatform::pollKey() {
 
 void LinuxPlatform::idle(std::optional<Micros> deadline) {
   Parts& p = *parts_;
-  // The terminal has gone (end of input, hang-up): nobody is left to type.
-  if (p.keyboard.ended()) throw TerminationRequested{SIGHUP};
+  // The terminal has gone (end of input, hang-up): nobody is left to type. Said once,
+  // so that the waits of the program's ending (a printer command finishing) still run.
+  if (p.keyboard.ended() && !p.terminalGoneTold) {
+    p.terminalGoneTold = true;
+    throw TerminationRequested{SIGHUP};
+  }
   draw();
   pollfd fds[3];
   nfds_t count = 0;
