@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
@@ -19,6 +20,9 @@ extern char** environ;
 namespace corvane {
 namespace {
 
+
+// How long a command that was sent SIGTERM has to end before it gets SIGKILL.
+constexpr Micros kTermGraceMicros = 1'000'000;
 
 std::string errnoText(const std::string& what, int e) { return what + ": " + std::strerror(e); }
 
@@ -99,9 +103,10 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t n) {
 
 class PipePrinter : public WidthOutput {
  public:
-  PipePrinter(int fd, pid_t pid, std::string command, int width, Idle& idle, const Clock& clock, int timeoutMs)
+  PipePrinter(int fd, pid_t pid, std::string command, int width, Idle& idle, const Clock& clock, int timeoutMs,
+              int closeTimeoutMs)
       : WidthOutput(width), fd_(fd), pid_(pid), command_(std::move(command)), idle_(idle), clock_(clock),
-        timeoutMs_(timeoutMs) {}
+        timeoutMs_(timeoutMs), closeTimeoutMs_(closeTimeoutMs) {}
   // Waits for nothing: this also runs while the program is being ended, when a wait
   // could only stop it. A command that has not finished yet is left to finish alone.
   ~PipePrinter() override {
@@ -116,17 +121,18 @@ class PipePrinter : public WidthOutput {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    if (failed_) ::kill(-pid_, SIGTERM);
-    int status = 0;
-    for (;;) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_ || (r < 0 && errno != EINTR)) break;
-      // Left here by the program's end, the command finishes by itself.
-      if (r == 0) idleBeforeLookingAgain(idle_, clock_, std::nullopt);
+    if (failed_) {
+      endCommand();
+      return;
+    }
+    // Left here by the program's end, the command finishes by itself.
+    std::optional<int> status = waitForExit(clock_.now() + static_cast<Micros>(closeTimeoutMs_) * 1000);
+    if (!status) {
+      endCommand();
+      fail(ErrorCondition::DeviceTimeout, "printer command \"" + command_ + "\" does not finish");
     }
     pid_ = -1;
-    if (failed_) return;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
       fail(ErrorCondition::DeviceIoError, "printer command \"" + command_ + "\" failed");
   }
 
@@ -160,6 +166,42 @@ class PipePrinter : public WidthOutput {
     }
   }
 
+  // The command's exit status once it has ended, nothing if it is still running at the
+  // deadline.
+  std::optional<int> waitForExit(Micros deadline) {
+    for (;;) {
+      int status = 0;
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) return status;
+      if (r < 0 && errno != EINTR) return 0;  // not ours to wait for any more
+      if (clock_.now() >= deadline) return std::nullopt;
+      if (r == 0) idleBeforeLookingAgain(idle_, clock_, deadline);
+    }
+  }
+
+  // Ends the command's whole process group (a pipeline, or what the shell started) and
+  // reaps it: SIGTERM first, SIGKILL for a command that is still there after a moment.
+  void endCommand() {
+    ::kill(-pid_, SIGTERM);
+    std::optional<int> ended;
+    try {
+      ended = waitForExit(clock_.now() + kTermGraceMicros);
+    } catch (...) {  // the program is to end: it does not leave the command behind
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      throw;
+    }
+    if (!ended) {
+      ::kill(-pid_, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    // Others of the group may outlive the shell for a moment: they get SIGKILL too.
+    ::kill(-pid_, SIGKILL);
+    pid_ = -1;
+  }
+
   [[noreturn]] void failWith(ErrorCondition condition, const std::string& detail) {
     failed_ = true;
     fail(condition, detail);
@@ -171,11 +213,12 @@ class PipePrinter : public WidthOutput {
   Idle& idle_;
   const Clock& clock_;
   int timeoutMs_;
+  int closeTimeoutMs_;
   bool failed_ = false;
 };
 
 std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int width, Idle& idle, const Clock& clock,
-                                            int timeoutMs) {
+                                            int timeoutMs, int closeTimeoutMs) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail(ErrorCondition::DeviceUnavailable, errnoText("printer pipe", errno));
   posix_spawn_file_actions_t actions;
@@ -204,17 +247,18 @@ std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int widt
     fail(ErrorCondition::DeviceUnavailable, errnoText("printer command \"" + command + "\"", e));
   }
   ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  return std::make_unique<PipePrinter>(fds[1], pid, command, width, idle, clock, timeoutMs);
+  return std::make_unique<PipePrinter>(fds[1], pid, command, width, idle, clock, timeoutMs, closeTimeoutMs);
 }
 
 }  // namespace
 
 LinuxPrinters::LinuxPrinters(Idle& idle, const Clock& clock, const std::map<Bytes, std::string>& devicePaths,
-                             int pipeTimeoutMs)
+                             int pipeTimeoutMs, int closeTimeoutMs)
     : idle_(idle),
       clock_(clock),
       files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
-      pipeTimeoutMs_(pipeTimeoutMs) {
+      pipeTimeoutMs_(pipeTimeoutMs),
+      closeTimeoutMs_(closeTimeoutMs) {
   for (const auto& [name, path] : devicePaths) files_[toUpper(name)] = path;
 }
 
@@ -238,7 +282,7 @@ std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
     Bytes key = deviceKey(name);
     auto width = widths_.find(key);
     int columns = width == widths_.end() ? PrintWidth::kDefault : width->second;
-    if (key[0] == '|') return startCommand(key.substr(1), columns, idle_, clock_, pipeTimeoutMs_);
+    if (key[0] == '|') return startCommand(key.substr(1), columns, idle_, clock_, pipeTimeoutMs_, closeTimeoutMs_);
     auto device = files_.find(key);
     const std::string path = device != files_.end() ? device->second : pathForWriting(linuxPath(key));
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);

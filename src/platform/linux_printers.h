@@ -17,8 +17,10 @@ namespace corvane {
 // printer file, ENOSPC (and EDQUOT) is OutOfPaper, any other write error
 // DeviceIoError; a command that has ended or stopped reading is DeviceIoError, one
 // that takes nothing for the pipe time-out DeviceTimeout; closing waits for the command
-// and reports DeviceIoError when it exited with a status other than 0. After a failure
-// closing ends the command (its process group) instead of waiting for it, and reports
+// and reports DeviceIoError when it exited with a status other than 0. A command that
+// has not ended by the close time-out is ended (its process group: SIGTERM, then SIGKILL
+// for one that ignores it) and reaped, and closing reports DeviceTimeout. After a
+// failure closing ends the command the same way instead of waiting for it, and reports
 // nothing more. Both waits, for the pipe to take output and for the command to end, go
 // through the program's idle wait, so the screen is drawn and signals are served
 // meanwhile. An output destroyed without close() never waits: the command gets the end
@@ -38,7 +40,7 @@ class LinuxPrinters : public Printers {
   // `devicePaths` points device names (such as "LPT1:") at other paths than their .prn
   // files, for tests ("/dev/full" as a printer out of paper).
   LinuxPrinters(Idle& idle, const Clock& clock, const std::map<Bytes, std::string>& devicePaths = {},
-                int pipeTimeoutMs = 10000);
+                int pipeTimeoutMs = 10000, int closeTimeoutMs = 5000);
 
   std::unique_ptr<PrinterOutput> openPrinter(ByteView name) override;
   void setPrinterWidth(ByteView name, int columns) override;
@@ -52,6 +54,7 @@ class LinuxPrinters : public Printers {
   std::map<Bytes, std::string> files_;
   std::map<Bytes, int> widths_;
   int pipeTimeoutMs_;
+  int closeTimeoutMs_;
 };
 
 }  // namespace corvane

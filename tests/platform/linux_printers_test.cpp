@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "failure_condition.h"
 #include "platform/counting_idle.h"
@@ -179,6 +182,55 @@ TEST_F(LinuxPrintersTest, WaitsOnTheCommandEndWhenTheProgramIsToEnd) {
   EXPECT_EQ(readFile("out.txt"), "kept\r\n");
   ::kill(pid, SIGKILL);
   slow->close();  // closed already: no second wait, nothing more to report
+}
+
+// Processes of the process group `group` that are still running (zombies that init has
+// not reaped yet are gone for this purpose).
+std::vector<pid_t> runningInGroup(pid_t group) {
+  std::vector<pid_t> running;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t afterName = stat.rfind(')');
+    if (afterName == std::string::npos) continue;
+    std::istringstream fields(stat.substr(afterName + 2));
+    char state = 0;
+    pid_t parent = 0, processGroup = 0;
+    fields >> state >> parent >> processGroup;
+    if (processGroup == group && state != 'Z') running.push_back(std::stoi(name));
+  }
+  return running;
+}
+
+// A command that never ends is given the close time-out, then ended with all it started,
+// reaped, and reported as the printer time-out: closing never hangs on it.
+TEST_F(LinuxPrintersTest, CommandThatNeverEndsIsEndedAtTheCloseTimeOut) {
+  const char* commands[] = {
+      "|echo $$ > pid.txt; exec sleep 1000",                                // ignores its input
+      "|echo $$ > pid.txt; sleep 1000 | sleep 1000",                        // a pipeline
+      "|trap '' TERM; echo $$ > pid.txt; while :; do sleep 1; done",        // a shell deaf to SIGTERM
+      "|echo $$ > pid.txt; trap 'exit 0' TERM; cat >/dev/null; sleep 1000", // takes the input, then stays
+  };
+  LinuxPrinters quick(idle, clock, {}, 10000, 200);
+  for (const char* command : commands) {
+    std::filesystem::remove("pid.txt");
+    auto printer = quick.openPrinter(command);
+    printer->printLine("a line");
+    const pid_t group = waitForPidFile();
+    ASSERT_GT(group, 0) << command;
+    const std::size_t waitsBefore = idle.deadlines().size();
+    EXPECT_EQ(conditionOf([&] { printer->close(); }), ErrorCondition::DeviceTimeout) << command;
+    // The close waited in the program's idle wait, every wait with a deadline.
+    ASSERT_GT(idle.deadlines().size(), waitsBefore) << command;
+    for (std::size_t i = waitsBefore; i < idle.deadlines().size(); ++i)
+      ASSERT_TRUE(idle.deadlines()[i].has_value()) << command;
+    EXPECT_EQ(::waitpid(group, nullptr, WNOHANG), -1) << command << ": the command is reaped";
+    EXPECT_EQ(errno, ECHILD) << command;
+    EXPECT_EQ(runningInGroup(group), std::vector<pid_t>{}) << command;
+    printer->close();  // reported once, nothing more
+  }
 }
 
 TEST_F(LinuxPrintersTest, DeviceFailures) {
