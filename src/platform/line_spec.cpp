@@ -51,6 +51,7 @@ LineSpec parseLineSpec(ByteView spec) {
   out.portName = Bytes(spec.substr(0, colon + 1));
   ByteView port = spec.substr(0, colon);
   if (port.front() == '/') {
+    if (port.find('\0') != ByteView::npos) malformed(spec);
     out.devicePath = Bytes(port);
   } else {
     Bytes upper = trimmedUpper(port);

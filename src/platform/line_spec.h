@@ -11,7 +11,7 @@ struct LineSpec {
   Bytes portName;          // as written, with its colon: "COM1:"
   long baud = 300;
   char parity = 'E';       // E O N M S
-  int dataBits = 7;        // 5-8
+  int dataBits = 7;        // 4-8
   int stopBits = 1;        // 1-2
   int ctsWaitMs = 1000;    // 0 when the options hold "CS" without a number; "CSn": n
   int dsrWaitMs = 1000;    // the same for "DS"

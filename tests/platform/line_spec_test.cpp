@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/failure.h"
 
 namespace corvane {
@@ -50,13 +52,15 @@ TEST(LineSpec, ParsesPortSettingsAndHandshakeOptions) {
 }
 
 TEST(LineSpec, MalformedSpecificationsAreBadFileName) {
-  const char* cases[] = {
+  const std::string cases[] = {
       "COM1:300,X,7,1", "COM1:300,E,9,1", "COM1:300,E,3,1", "COM1:300,E,7,3", "COM1:300,EE,7,1",
       "COM1:",          "COM1:abc,E,7,1", "COM1:0,E,7,1",   "COM1:-300,E,7,1", "COM1",
       ":300,E,7,1",     "COM0:300,E,7,1", "LPT1:300,E,7,1", "COMX:300,E,7,1", "/dev/ttyUSB0:",
       "COM1:300,E,7,1,CSX",
+      // A NUL would end the path early where the system reads it: another device.
+      std::string("/dev/ttyUSB0\0/x:300", 18),
   };
-  for (const char* text : cases) {
+  for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     try {
       parseLineSpec(text);

@@ -137,13 +137,15 @@ TEST_F(LinuxPrintersTest, CommandThatEndsIsADeviceIoError) {
 TEST_F(LinuxPrintersTest, CommandThatTakesNothingTimesOutWaitingInTheIdleWait) {
   LinuxPrinters quick(idle, clock, {}, 50);
   auto stuck = quick.openPrinter("|sleep 60");
-  const Micros start = clock.now();
   EXPECT_EQ(conditionOf([&] { stuck->printText(kMoreThanAPipeHolds); }), ErrorCondition::DeviceTimeout);
   ASSERT_GT(idle.calls(), 0u);
+  // Every wait had a deadline, all of them within the time-out of the first.
+  Micros first = 0;
   for (const auto& deadline : idle.deadlines()) {
     ASSERT_TRUE(deadline.has_value());
+    if (first == 0) first = *deadline;
     EXPECT_LE(*deadline, clock.now());
-    EXPECT_LE(*deadline - start, 50'000 + kLookAgainInterval);
+    EXPECT_LE(*deadline - first, 50'000);
   }
   stuck->close();  // ends the command rather than waiting a minute for it
 }

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets from the string literals of the tests.
+
+Each target's seeds are the texts its tests feed the same code, put into the form the
+target reads (a set-up byte, chunks with their lengths, time steps). Run it again after
+adding test cases; scripts/fuzz copies the seeds into the working corpora it grows.
+"""
+import hashlib
+import pathlib
+import re
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+CORPUS = ROOT / "fuzz" / "corpus"
+
+LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+ESCAPE = re.compile(r'\\(x[0-9a-fA-F]{1,2}|[0-7]{1,3}|.)')
+SIMPLE = {"n": "\n", "r": "\r", "t": "\t", "a": "\a", "b": "\b", "f": "\f", "v": "\v", "e": "\x1b",
+          "\\": "\\", '"': '"', "'": "'", "?": "?", "0": "\0"}
+
+
+def decode(text):
+    def one(m):
+        e = m.group(1)
+        if e[0] == "x":
+            return chr(int(e[1:], 16))
+        if e[0].isdigit():
+            return chr(int(e, 8) & 0xFF)
+        return SIMPLE.get(e, e)
+    return ESCAPE.sub(one, text).encode("latin-1", "replace")
+
+
+def literals(*files):
+    """The string literals of the test files, adjacent ones joined, in file order."""
+    out = []
+    for name in files:
+        source = (ROOT / "tests" / name).read_text(encoding="latin-1")
+        for line in source.splitlines():
+            pieces = LITERAL.findall(line)
+            if pieces:
+                out.append(b"".join(decode(p) for p in pieces))
+    return [s for s in dict.fromkeys(out) if s]
+
+
+def chunked(data, size=256):
+    out = b""
+    for i in range(0, len(data), size):
+        piece = data[i:i + size]
+        out += bytes([len(piece) - 1]) + piece
+    return out
+
+
+def write(target, seeds):
+    folder = CORPUS / target
+    folder.mkdir(parents=True, exist_ok=True)
+    for seed in seeds:
+        (folder / hashlib.sha1(seed).hexdigest()[:16]).write_bytes(seed)
+
+
+def main():
+    sequences = literals("emulation/escape_interpreter_test.cpp", "emulation/escape_parser_test.cpp",
+                         "emulation/screen_ops_test.cpp", "emulation/printout_test.cpp",
+                         "core/incoming_test.cpp")
+    # ANSI, VT52, and ANSI on a split screen with Alt-O now and then.
+    write("incoming", [bytes([setup]) + chunked(s) for s in sequences for setup in (0, 2, 12)])
+    keys = literals("platform/key_decoder_test.cpp", "platform/terminal_keyboard_test.cpp")
+    # At once, and a step past the escape pause before each piece.
+    write("key_decoder", [bytes([0]) + chunked(s) for s in keys] + [bytes([50]) + chunked(s) for s in keys])
+    files = literals("settings/defaults_file_test.cpp", "settings/apply_defaults_test.cpp", "core/startup_test.cpp")
+    startup = [bytes([edition]) + f for f in files if b"INITIALIII" in f for edition in (0, 1)]
+    # The files the two programs write in an empty directory, each for its own edition.
+    startup.append(b"\0" + (ROOT / "fuzz" / "seed_files" / "corvane.def").read_bytes())
+    startup.append(b"\1" + (ROOT / "fuzz" / "seed_files" / "corvane-lite.def").read_bytes())
+    write("startup", startup)
+    items = literals("settings/item_reader_test.cpp", "settings/numeric_value_test.cpp",
+                     "settings/defaults_file_test.cpp")
+    write("item_reader", items)
+    write("line_spec", literals("platform/line_spec_test.cpp", "platform/termios_serial_line_test.cpp"))
+    names = literals("platform/dos_path_test.cpp", "platform/linux_file_system_test.cpp")
+    write("dos_path", [chunked(a)[:257] + b for a, b in zip(names, names[1:] + names[:1])])
+
+
+if __name__ == "__main__":
+    main()
