@@ -7,6 +7,8 @@
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
 #include "platform/scan_codes.h"
+#include "settings/comm_params_menu.h"
+#include "settings/defaults_editor.h"
 
 namespace corvane {
 
@@ -54,6 +56,7 @@ constexpr CommandRow kCommands[] = {
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminalType>},
+    {scan::AltP, scan::AltP, nullptr, run<commParamsMenu>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
     {scan::ShiftF1, scan::CtrlF10, nullptr, macroText},
@@ -63,6 +66,7 @@ constexpr CommandRow kCommands[] = {
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
+    {scan::AltF, scan::AltF, nullptr, run<defaultsEditor>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
     {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
     {scan::AltC, scan::AltC, nullptr, run<clearScreenCommand>},

@@ -19,6 +19,7 @@ enum class FailureSite : int {
   HangUp = 250,
   LineReopenNewParameters = 500,
   CommParamsReopening = 510,     // the parameters menu switching the line
+  LineReopenPreviousParameters = 520,  // the defaults editor cancelled after a refused line
   DirectoryListing = 310,
   FileSpecOpening = 320,
   ViewedFileReading = 330,

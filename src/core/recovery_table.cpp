@@ -35,6 +35,9 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
   if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};
   if (site == S::DirectoryListing) return {15, P::EndOfListing};
+  // corvane.def that cannot be written is a matter of the drive, whatever the reason.
+  if (site == S::DefaultsFileWriting && (c == C::DiskFull || c == C::DiskMediaError))
+    return {20, P::RestartFromKeyStrings};
   if (c == C::DiskFull && xmodemReceive) return {16, P::XmodemReceiveCancel};
   if (c == C::DiskFull) return {17, state.captureOn ? P::ReceiveCommandEndsCapture : P::EndOfScreenDump};
   if (site == S::ScreenDumpOpening) return {18, P::EndOfScreenDump};
@@ -43,7 +46,8 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
     return {20, isEarlyStartupSite(site) ? P::RestartFromDefaults : P::RestartFromKeyStrings};
   if (c == C::DeviceUnavailable && site == S::HangUp) return {kLineNotReopenedRule, P::TerminalLoop};
   // A device gone or refusing a speed the parameters menu chose: not a reason to end.
-  if ((c == C::DeviceUnavailable || c == C::BadFileName) && site == S::CommParamsReopening)
+  if ((c == C::DeviceUnavailable || c == C::BadFileName) &&
+      (site == S::CommParamsReopening || site == S::LineReopenPreviousParameters))
     return {kLineNotReopenedRule, P::TerminalLoop};
   if (c == C::DeviceUnavailable) return {21, P::NoSerialPortExit};
   if (c == C::InputPastEnd && site == S::ViewedFileReading) return {22, P::ViewEndOfFile};
