@@ -7,6 +7,7 @@
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
 #include "platform/scan_codes.h"
+#include "screen/split_screen.h"
 #include "settings/comm_params_menu.h"
 #include "settings/defaults_editor.h"
 
@@ -74,6 +75,7 @@ constexpr CommandRow kCommands[] = {
     {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
     {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
     {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
+    {scan::CtrlHome, scan::CtrlHome, &Edition::splitScreen, run<toggleSplitScreen>},
 };
 
 }  // namespace
@@ -89,14 +91,26 @@ std::optional<Bytes> keyString(const Session& session, Key key) {
   return std::nullopt;
 }
 
-std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
-  saveCursor(session);
+namespace {
+
+std::optional<Bytes> runRow(Session& session, Key key) {
   for (const CommandRow& row : kCommands) {
     if (key.code < row.first || key.code > row.last) continue;
     if (row.feature && !(session.edition.*row.feature)) continue;
     return row.action(session, key.code);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
+  // In split-screen operation the saved cursor is where received text goes on: only
+  // the split-screen toggle takes the typing cursor (it writes its message from there).
+  if (session.state.splitScreenOn && key.code != scan::CtrlHome)
+    return besideTypingLine(session, [&] { return runRow(session, key); });
+  saveCursor(session);
+  return runRow(session, key);
 }
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 #include "core/line_input.h"
 #include "core/program_end.h"
 #include "core/resume.h"
+#include "screen/split_screen.h"
 
 namespace corvane {
 
@@ -124,7 +125,7 @@ void TerminalLoop::typeText(ByteView text) {
     session_.screen().writeText(text);
     echoToPrinter(text);
   }
-  session_.line().sendBytes(text);
+  sendOrCollect(text);
 }
 
 void TerminalLoop::backspace() {
@@ -138,7 +139,14 @@ void TerminalLoop::backspace() {
     eraseLeft(session_);
     echoToPrinter("\b");
   }
-  session_.line().sendBytes("\b");
+  sendOrCollect("\b");
+}
+
+void TerminalLoop::sendOrCollect(ByteView text) {
+  if (session_.state.splitScreenOn)
+    splitLineKey(session_, text);
+  else
+    session_.line().sendBytes(text);
 }
 
 void TerminalLoop::echoToPrinter(ByteView text) {
