@@ -64,6 +64,9 @@ void splitLineKey(Session& session, ByteView keyText) {
     st.splitLine.clear();
     blankTypingLine(session);
     session.line().sendBytes(out);
+    // Typing starts again at column 1 (the loop resets splitColumn): show it there now,
+    // not only once the remote answers.
+    screen.moveCursor(kTypingRow, 1, true);
     return;
   }
   if (keyText == "\x1b") {

@@ -79,6 +79,8 @@ TEST_F(SplitScreen, EnterSendsTheWholeLineInOneWriteAndBlanksRow25) {
   EXPECT_EQ(remote().sentText(), "dir\r");
   EXPECT_THAT(remote().sent(), Each(Field(&SentByte::time, start + millis(400))));
   EXPECT_EQ(row(25), "");
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 1));
+  EXPECT_TRUE(screen().cursorVisible());
   EXPECT_TRUE(state().splitLine.empty());
   EXPECT_EQ(state().splitColumn, 1);  // the next pass of the loop
 }
