@@ -53,7 +53,7 @@ struct LinuxPlatform::Parts {
   Speaker speaker{bell, clock, *idle};
   Screen screen;
   TermiosSerialLine line{clock};
-  TerminalKeyboard keyboard{STDIN_FILENO, clock};
+  TerminalKeyboard keyboard{STDIN_FILENO, clock, bell};
   LinuxPrinters printers;
   LinuxFileSystem files;
   int signals = openSignalDescriptor();

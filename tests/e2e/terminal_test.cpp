@@ -182,6 +182,27 @@ TEST_F(TerminalOnLine, SendsTypedKeysToTheLineUnchanged) {
   }
 }
 
+// A UTF-8 terminal sends é as two bytes; the PC keyboard typed its code, 130.
+TEST_F(TerminalOnLine, SendsTypedCharactersOutsideAsciiAsTheirPcCodes) {
+  struct Case {
+    std::string name, typed, sent;
+  };
+  const std::vector<Case> cases = {
+      {"e acute", "\u00e9", "\x82"},
+      {"pound", "\u00a3", "\x9c"},
+      {"u umlaut", "\u00fc", "\x81"},
+      {"box line", "\u2500", "\xc4"},
+      {"in a word", "caf\u00e9", "caf\x82"},
+      {"euro, which the PC lacks: nothing", "\u20ac", ""},
+      {"malformed: nothing", "\xc3", ""},
+  };
+  for (const auto& c : cases) {
+    pane().bytes(c.typed);
+    pane().type("#");  // the marker: whatever the case sent arrives before it
+    EXPECT_EQ(run.line.receiveUntil("#"), c.sent + "#") << c.name;
+  }
+}
+
 TEST_F(TerminalOnLine, RunsCommandKeysAsTheTerminalSendsThem) {
   // Shift-Tab arrives as CSI Z: the version on a line of its own.
   pane().keys({"BTab"});
