@@ -16,6 +16,7 @@
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_type.h"
 #include "platform/termios_serial_line.h"
 
 namespace corvane {
@@ -61,7 +62,9 @@ struct LinuxPlatform::Parts {
   Micros lastDraw = 0;
 };
 
-LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>(this)) {
+LinuxPlatform::LinuxPlatform() {
+  requireUsableTerminal(stdout);  // before the terminal is touched at all
+  parts_ = std::make_unique<Parts>(this);
   parts_->screen.setBell([this] { parts_->speaker.beep(); });
 }
 
