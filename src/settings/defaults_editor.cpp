@@ -6,6 +6,7 @@
 #include "core/line_input.h"
 #include "core/screen_form.h"
 #include "core/screen_text.h"
+#include "core/session_terminal.h"
 #include "core/status_line.h"
 #include "emulation/screen_ops.h"
 #include "platform/failure.h"
@@ -154,7 +155,7 @@ void showDefaultsValue(Session& session, int entry, ByteView value) {
 void defaultsEditor(Session& session) {
   SessionState& st = session.state;
   Screen& screen = session.screen();
-  if (!st.wideScreen && session.edition.columnSwitch) switchTo80Columns(session);
+  if (!st.wideScreen && session.edition.columnSwitch) switchTo80Columns(SessionTerminal(session).terminal());
   const Bytes lineSpecBefore = st.lineSpec;
   const CommParams paramsBefore = st.commParams;
 
