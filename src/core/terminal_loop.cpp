@@ -122,7 +122,9 @@ void TerminalLoop::typeText(ByteView text) {
     }
   }
   if (st.echoOn) {
-    session_.screen().writeText(text);
+    // On the typing line the editor shows the key itself, from its own column: an echo
+    // at the cursor as well would be out of step after a macro key and could wrap row 25.
+    if (!st.splitScreenOn) session_.screen().writeText(text);
     echoToPrinter(text);
   }
   sendOrCollect(text);
@@ -136,7 +138,8 @@ void TerminalLoop::backspace() {
   }
   st.typedColumn = addColumns(st.typedColumn, -1);
   if (st.echoOn) {
-    eraseLeft(session_);
+    // The typing line erases once, and never past its column 1 (into row 24).
+    if (!st.splitScreenOn) eraseLeft(session_);
     echoToPrinter("\b");
   }
   sendOrCollect("\b");

@@ -115,14 +115,28 @@ TEST_F(SplitScreen, AMacroStringIsOneKeyText) {
   EXPECT_EQ(remote().sentText(), "ahellob\r");
 }
 
-TEST_F(SplitScreen, LocalEchoWritesOnRow25Too) {
+TEST_F(SplitScreen, WithLocalEchoTheTypingLineShowsEachKeyOnce) {
   state().echoOn = true;
+  state().macros.functionKeyStrings[0] = "hello";
   splitOn();
+  deliverIn(0, "received");
   typeAndRun("ok");
   EXPECT_EQ(row(25), "ok");
-  EXPECT_EQ(rows(6, 24), std::vector<std::string>(19, ""));
-  typeAndRun("\r");
-  EXPECT_EQ(remote().sentText(), "ok\r");
+  pressAndRun({fn(1)});
+  EXPECT_EQ(row(25), "okhello");
+  typeAndRun("!");  // one column per key text: over the "e"
+  EXPECT_EQ(row(25), "okh!llo");
+  // Each Backspace erases one cell, the last one at column 1 nothing, and nothing above row 25.
+  typeAndRun("\b");
+  EXPECT_EQ(row(25), "okh llo");
+  typeAndRun("\b\b\b\b");
+  EXPECT_EQ(row(25), "    llo");
+  EXPECT_EQ(state().splitLine, "okhe");
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 1));
+  EXPECT_EQ(row(5), "received");
+  EXPECT_EQ(row(24), "");
+  typeAndRun("go\r");
+  EXPECT_EQ(remote().sentText(), "okhego\r");
 }
 
 TEST_F(SplitScreen, ReceivedTextGoesOnAtTheReceivePositionWhileTheUserTypes) {
