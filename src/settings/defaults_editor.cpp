@@ -126,8 +126,10 @@ void reopenPrevious(Session& session, const Bytes& lineSpec, const CommParams& p
   SessionState& st = session.state;
   st.lineSpec = lineSpec;
   st.commParams = params;
-  attempt(session, FailureSite::LineReopenPreviousParameters, ResumePoint::TerminalLoop,
-          [&] { session.line().openLine(lineSpec); });
+  attempt(session, FailureSite::LineReopenPreviousParameters, ResumePoint::TerminalLoop, [&] {
+    session.line().openLine(lineSpec);
+    st.lineLost = false;
+  });
 }
 
 }  // namespace
@@ -168,6 +170,7 @@ void defaultsEditor(Session& session) {
   normalColours(session);
 
   bool accepted = false;
+  bool lineRefused = false;  // the line is closed: the new settings could not open it
   for (;;) {
     listTable(session);
     if (!accepted) {
@@ -178,7 +181,7 @@ void defaultsEditor(Session& session) {
         clearRow(session, kMessageRow);
         clearRow(session, kInstructionRow);
         printLine(session, "(default routine cancelled)");
-        if (!session.line().isOpen()) reopenPrevious(session, lineSpecBefore, paramsBefore);
+        if (lineRefused) reopenPrevious(session, lineSpecBefore, paramsBefore);
         break;
       }
       session.defaults.values = working;
@@ -199,7 +202,8 @@ void defaultsEditor(Session& session) {
       continue;  // listed again as applied
     }
     resetToDefaults(session);
-    if (!reopenLine(session)) {
+    lineRefused = !reopenLine(session);
+    if (lineRefused) {
       accepted = false;
       continue;
     }

@@ -230,6 +230,16 @@ TEST_F(DefaultsEditor, AfterARefusedLineEditingStartsOverUntilItOpens) {
   EXPECT_EQ(platform.bell().rings(), 2u);  // Alt-F and the refusal
 }
 
+TEST_F(DefaultsEditor, CancelledWithTheLineLostBeforeLeavesItToAltH) {
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
+  pressAndRun({alt('H')});
+  ASSERT_TRUE(state().lineLost);
+  const auto openings = lineOpenings().size();
+  edit("\x1b\rn");
+  EXPECT_EQ(lineOpenings().size(), openings);
+  EXPECT_TRUE(state().lineLost);
+}
+
 TEST_F(DefaultsEditor, CancelledAfterARefusedLineTheLineGoesBackAsItWas) {
   remote().failDevice("/dev/ttyS1", ErrorCondition::DeviceUnavailable);
   edit(enters(25) + "COM2:\r\x1b\r" + "yn" + "\x1b\rn");
@@ -270,6 +280,13 @@ TEST_F(EarlierDefaultsEditor, TwentyNineEntriesAndItsOwnFailureText) {
   EXPECT_EQ(row(18), "Logged drive    B:             C/R subst.      }");
   EXPECT_EQ(row(19), "Margin width    70");
   EXPECT_EQ(row(22).substr(20), std::string(11, ' ') + "*** Invalid communications parameters. Try again.");
+}
+
+TEST_F(EarlierDefaultsEditor, KeepsTheScreenWidthItFinds) {
+  screen().setTextMode(40);
+  state().wideScreen = false;
+  edit("");
+  EXPECT_EQ(screen().width(), 40);
 }
 
 TEST_F(EarlierDefaultsEditor, SavesTwentyNineEntries) {
