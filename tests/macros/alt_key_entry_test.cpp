@@ -150,6 +150,18 @@ TEST_F(AltKeyEntry, TheTerminalGoesOnWhileTheEntryWaits) {
   EXPECT_EQ(remote().sentText(), "ATZ\r!");
 }
 
+TEST_F(AltKeyEntry, ALineThatFailsWhileTheEntryWaitsEndsTheEntry) {
+  remote().failNextPending(ErrorCondition::DeviceIoError);
+  keys().pressNow(kAltEquals);
+  typeAndRun("1");
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_FALSE(state().tempAltEntry);
+  EXPECT_FALSE(state().tempAltPick);
+  EXPECT_NE(row(25).find("Line lost"), std::string::npos) << row(25);
+  typeAndRun("abc\r");  // the loop has the keys again: the entry took none of them
+  EXPECT_EQ(altKey(1), "");
+}
+
 TEST_F(AltKeyEntry, RowOfAltKeysStaysUntilAllAreEmpty) {
   keys().pressNow(kAltEquals);
   typeAndRun("1one\r");
