@@ -32,6 +32,8 @@ std::optional<Bytes> run(Session& session, scan::Code) {
   return std::nullopt;
 }
 
+void cycleTerminal(Session& session) { cycleTerminalType(session.state); }
+
 std::optional<Bytes> cursorText(Session& session, scan::Code code) {
   const Bytes& prefix = session.state.cursorKeyPrefix;
   switch (code) {
@@ -58,7 +60,7 @@ constexpr CommandRow kCommands[] = {
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
-    {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminalType>},
+    {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
     {scan::AltJ, scan::AltK, nullptr, run<keyDirectory>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},

@@ -18,6 +18,9 @@ constexpr int kAltKeyCount = 10;
 // As long as the other file-name prompts allow.
 constexpr int kNameLimit = 128;
 constexpr char kReturn = '\r';
+// Ten items of at most 255 bytes, with room for the blank lines and spaces of a
+// hand-written file; whatever lies beyond cannot hold one of the ten.
+constexpr std::size_t kLongestSetFile = 64 * 1024;
 
 void beep(Session& session) { session.platform.speaker().beep(); }
 
@@ -86,7 +89,7 @@ void loadAltKeys(Session& session) {
     Bytes data;
     try {
       std::unique_ptr<File> file = session.platform.files().open(*name, OpenMode::Input);
-      data = readWholeFile(*file);
+      data = readWholeFile(*file, kLongestSetFile);
       closeSlot(file);
     } catch (const Failure& failure) {
       recover(session, failure, FailureSite::AltKeysLoadOpening, ResumePoint::AltKeysLoadPrompt);

@@ -8,6 +8,7 @@
 #include "core/listing_pages.h"
 #include "core/screen_form.h"
 #include "core/screen_text.h"
+#include "core/session_terminal.h"
 #include "emulation/screen_ops.h"
 #include "macros/key_file.h"
 #include "platform/scan_codes.h"
@@ -41,7 +42,7 @@ class KeyDirectory {
   explicit KeyDirectory(Session& session) : session_(session), st_(session.state) {}
 
   void run() {
-    if (!st_.wideScreen) switchTo80Columns(session_);  // the box needs the right half of 80 columns
+    if (!st_.wideScreen) switchTo80Columns(SessionTerminal(session_).terminal());  // the box needs the right half of 80 columns
     session_.platform.speaker().beep();
     try {
       browse();
