@@ -192,7 +192,9 @@ std::optional<Bytes> altKeyEntry(Session& session) {
   Screen& screen = session.screen();
   screen.moveCursor(kRow, 1);
   screen.writeText(Bytes("  set Alt-(1-0):  ") + kRightBracket);
-  return AltKeyEntry(session).run();
+  return startAltEntry(session);
 }
+
+std::optional<Bytes> startAltEntry(Session& session) { return AltKeyEntry(session).run(); }
 
 }  // namespace corvane

@@ -9,9 +9,11 @@ namespace corvane {
 
 inline constexpr std::size_t kAltKeyLength = 50;
 
-// The prompt, the digit, the string up to Enter; row 25 shows the Alt-key strings
-// afterwards. Answers an empty text when at least one Alt-key string is set (the loop
-// goes on with the line at once), none when all are empty (the loop starts a new pass).
+// Alt-=: the beep and the prompt on row 25, then startAltEntry.
 std::optional<Bytes> altKeyEntry(Session& session);
+// The digit, then the string up to Enter; row 25 shows the Alt-key strings afterwards.
+// Answers an empty text when at least one Alt-key string is set (the loop goes on with
+// the line at once), none when all are empty (the loop starts a new pass).
+std::optional<Bytes> startAltEntry(Session& session);
 
 }  // namespace corvane
