@@ -16,6 +16,7 @@
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_type.h"
 #include "platform/termios_serial_line.h"
 
 namespace corvane {
@@ -53,7 +54,7 @@ struct LinuxPlatform::Parts {
   Speaker speaker{bell, clock, *idle};
   Screen screen;
   TermiosSerialLine line{clock, *idle};
-  TerminalKeyboard keyboard{STDIN_FILENO, clock};
+  TerminalKeyboard keyboard{STDIN_FILENO, clock, bell};
   LinuxPrinters printers{*idle, clock};
   LinuxFileSystem files;
   int signals = openSignalDescriptor();
@@ -62,7 +63,9 @@ struct LinuxPlatform::Parts {
   bool terminalGoneTold = false;
 };
 
-LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>(this)) {
+LinuxPlatform::LinuxPlatform() {
+  requireUsableTerminal(stdout);  // before the terminal is touched at all
+  parts_ = std::make_unique<Parts>(this);
   parts_->screen.setBell([this] { parts_->speaker.beep(); });
 }
 
