@@ -105,7 +105,9 @@ def chunk_pool(rng, count=64, size=65536):
         chunk = bytearray()
         while len(chunk) < size:
             chunk += hostile_piece(rng)
-        pool.append(bytes(chunk))
+        # XON and XOFF are the line's flow control, not content: a stray XOFF would stop
+        # the program's output, its XON included, and both ends would wait for ever.
+        pool.append(bytes(chunk).replace(b"\x11", b"").replace(b"\x13", b""))
     return pool
 
 
@@ -217,6 +219,9 @@ class Soak:
             now = time.monotonic()
             if now >= next_sample:
                 samples.append((now - started, rss_kb(self.process.pid), sent))
+                if len(samples) % 10 == 0:
+                    print("  %.0f s: %.1f MB sent, RSS %s kB" % (now - started, sent / 1048576, samples[-1][1]),
+                          file=sys.stderr, flush=True)
                 next_sample += 1.0
             if now >= next_chaos:
                 if self.rng.randrange(10) == 0:
@@ -318,8 +323,10 @@ def main():
           (sent / 1048576, elapsed, sent / 1048576 / elapsed if elapsed else 0,
            "%.1f s (%.0f%%)" % (cpu, 100 * cpu / elapsed) if cpu is not None else "unknown"))
     print("RSS over time (s, kB, MB sent):")
-    step = max(1, len(samples) // 20)
-    for t, rss, n in samples[::step] + ([samples[-1]] if len(samples) % step != 1 else []):
+    shown = samples[::max(1, len(samples) // 20)]
+    if shown[-1] is not samples[-1]:
+        shown.append(samples[-1])
+    for t, rss, n in shown:
         print("  %6.1f  %7s  %6.1f" % (t, rss, n / 1048576))
     settled = [rss for t, rss, _ in samples if t >= elapsed / 10 and rss is not None]
     growth = max(settled) - min(settled) if settled else None

@@ -63,8 +63,11 @@ def main():
     # ANSI, VT52, and ANSI on a split screen with Alt-O now and then.
     write("incoming", [bytes([setup]) + chunked(s) for s in sequences for setup in (0, 2, 12)])
     keys = literals("platform/key_decoder_test.cpp", "platform/terminal_keyboard_test.cpp")
-    # At once, and a step past the escape pause before each piece.
-    write("key_decoder", [bytes([0]) + chunked(s) for s in keys] + [bytes([50]) + chunked(s) for s in keys])
+    # UTF-8 with the pieces at once, and eight-bit with a step past the escape pause
+    # before each piece.
+    def stepped(data, step):
+        return b"".join(bytes([step]) + chunked(data[i:i + 256]) for i in range(0, len(data), 256))
+    write("key_decoder", [b"\0" + stepped(s, 0) for s in keys] + [b"\1" + stepped(s, 50) for s in keys])
     files = literals("settings/defaults_file_test.cpp", "settings/apply_defaults_test.cpp", "core/startup_test.cpp")
     startup = [bytes([edition]) + f for f in files if b"INITIALIII" in f for edition in (0, 1)]
     # The files the two programs write in an empty directory, each for its own edition.
@@ -75,6 +78,15 @@ def main():
                      "settings/defaults_file_test.cpp")
     write("item_reader", items)
     write("line_spec", literals("platform/line_spec_test.cpp", "platform/termios_serial_line_test.cpp"))
+    # Key files: a text, a record, then a file of the marker and records of those texts.
+    texts = literals("macros/key_file_test.cpp", "macros/key_directory_test.cpp")
+    def record(text):
+        text = text[:126]
+        return text.ljust(126, b" ") + bytes([len(text), 0])
+    marker = b"INITIALIII".ljust(128, b" ")
+    write("key_file", [chunked(t)[:257] + record(t) + marker + b"".join(record(x) for x in texts[i:i + 4])
+                       for i, t in enumerate(texts)] + [b"\0" * 129 + marker])
+    write("alt_key_set", literals("macros/alt_key_sets_test.cpp", "settings/item_reader_test.cpp"))
     names = literals("platform/dos_path_test.cpp", "platform/linux_file_system_test.cpp")
     write("dos_path", [chunked(a)[:257] + b for a, b in zip(names, names[1:] + names[:1])])
 
