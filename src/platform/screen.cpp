@@ -30,7 +30,7 @@ void Screen::setTextMode(int width) {
 void Screen::clearScreen() {
   const Code blank = static_cast<Code>(attribute_ | ' ');
   for (auto& row : cells_) row.fill(blank);
-  dirty_.fill(true);
+  markRows(1, kRows);
   ++version_;
   row_ = column_ = 1;
 }
@@ -121,7 +121,7 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
     blankRow = firstRow;
   }
   rowCells(blankRow).fill(static_cast<Code>(attributeOf(colour) | ' '));
-  std::fill(dirty_.begin() + firstRow - 1, dirty_.begin() + lastRow, true);
+  markRows(firstRow, lastRow);
   ++version_;
 }
 
