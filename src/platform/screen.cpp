@@ -88,15 +88,16 @@ void Screen::writeText(ByteView bytes) {
       continue;
     }
     // A run of shown bytes, up to the end of the row: one row to mark, one wrap.
-    Row& row = rowCells(row_);
-    int column = column_ - 1;
-    const auto room = static_cast<std::ptrdiff_t>(std::max(1, width_ - column));
+    const Code attribute = attribute_;  // a local: the stores below cannot change it
+    Code* const first = rowCells(row_).data() + column_ - 1;
+    Code* out = first;
+    const auto room = static_cast<std::ptrdiff_t>(std::max(1, width_ - column_ + 1));
     const auto* const stop = p + std::min(room, end - p);
     do {
-      row[static_cast<std::size_t>(column++)] = static_cast<Code>(attribute_ | *p++);
+      *out++ = static_cast<Code>(attribute | *p++);
     } while (p < stop && !acts(*p));
     markRow(row_);
-    column_ = column + 1;
+    column_ += static_cast<int>(out - first);
     if (column_ > width_) newLine();
   }
   ++version_;
