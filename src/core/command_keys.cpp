@@ -5,6 +5,8 @@
 #include "core/banner.h"
 #include "core/screen_text.h"
 #include "core/small_commands.h"
+#include "dialing/dialing_directory.h"
+#include "dialing/redial.h"
 #include "emulation/escape_interpreter.h"
 #include "platform/scan_codes.h"
 
@@ -56,6 +58,7 @@ constexpr CommandRow kCommands[] = {
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
+    {scan::AltD, scan::AltD, nullptr, run<openDialingDirectory>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
     {scan::ShiftF1, scan::CtrlF10, nullptr, macroText},
@@ -64,6 +67,7 @@ constexpr CommandRow kCommands[] = {
     {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
+    {scan::AltZ, scan::AltZ, nullptr, run<showElapsedTime>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
     {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
