@@ -148,6 +148,10 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   // CIBAUD too: a separate input speed left by an earlier exact speed would survive.
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CIBAUD);
   t.c_cflag |= lineFormatFlags(spec) | CLOCAL | CREAD | HUPCL;
+  // A pseudo-terminal always runs 8 bits without parity, and the C library's tcsetattr
+  // fails with EINVAL when it reads back other data bits or parity than it was given:
+  // ask it for what it keeps.
+  if (!hasModemLines) t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   // VMIN 1 makes an empty non-blocking read EAGAIN, so that 0 can only mean a hang-up.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;

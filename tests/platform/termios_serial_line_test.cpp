@@ -358,6 +358,15 @@ TEST_F(SerialOnPty, LineSettingsTakeEffectAndReplaceTheLastOnes) {
   }
 }
 
+// A dialing entry and the default settings take turns on the same device: parity and
+// 7 data bits, which a pseudo-terminal does not keep, must open it every time.
+TEST_F(SerialOnPty, ParitySettingsOpenAgainAndAgain) {
+  for (const char* settings : {"300,E,7,1", "1200,N,8,1", "300,E,7,1", "300,E,7,1", "2400,O,7,2", "2400,O,7,2"}) {
+    SCOPED_TRACE(settings);
+    EXPECT_NO_THROW(open(std::string(settings) + ",CS,DS"));
+  }
+}
+
 TEST_F(SerialOnPty, ExactSpeedsReadBackAsSet) {
   struct Step {
     const char* settings;  // nullptr: set450
