@@ -2,7 +2,6 @@
 
 #include "core/error_handler.h"
 #include "core/file_slots.h"
-#include "core/line_input.h"
 #include "core/listing_pages.h"
 #include "core/screen_form.h"
 #include "core/screen_text.h"

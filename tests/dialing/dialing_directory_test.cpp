@@ -219,3 +219,27 @@ TEST_F(DialingDirectory, ACaptureInProgressIsClosedAndReopenedAroundIt) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class DialingDirectoryEarlier : public DialingFixture {
+ protected:
+  void SetUp() override { startQuietly(Edition::earlier()); }
+};
+
+// The same directory and file; only the ready marker differs.
+TEST_F(DialingDirectoryEarlier, WorksAsInTheCurrentEditionWithItsReadyMarker) {
+  writeDirectory({{1, entryWith([](EntryValues& v) { v.number = "111"; })}});
+  const std::string before = readFile("corvane.dir");
+  directoryKeys("x\r");
+  EXPECT_EQ(row(1), "===Proceed ...");
+  directoryKeys("m\r\r");
+  EXPECT_EQ(row(2), "===Proceed ...");
+  directoryKeys("1\r");
+  EXPECT_EQ(remote().sentText(), "ATDT111\r");
+  EXPECT_EQ(readFile("corvane.dir"), before);
+}
+
+}  // namespace
+}  // namespace corvane
