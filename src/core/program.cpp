@@ -38,7 +38,12 @@ int runProgram(Platform& platform, const Edition& edition, std::string& finalRep
     finalReport = exit.report;
     return exit.status;
   } catch (const TerminationRequested& termination) {
-    closeEverything(session);
+    // A second signal while the files are closed (a printer command still running)
+    // cuts the wait short: the program ends all the same.
+    try {
+      closeEverything(session);
+    } catch (const TerminationRequested&) {
+    }
     return exitStatusForSignal(termination.signal);
   }
 }

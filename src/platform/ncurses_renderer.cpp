@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/cp437.h"
+#include "platform/terminal_type.h"
 
 namespace corvane {
 namespace {
@@ -31,13 +33,16 @@ constexpr int kBlinkingBlock = 1, kBlinkingUnderline = 3;
 
 }  // namespace
 
+std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
+  return "corvane: resize this window to at least " + std::to_string(kMinColumns) + "x" +
+         std::to_string(kMinRows) + " (it is " + std::to_string(columns) + "x" + std::to_string(rows) + ")";
+}
+
 NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType) : out_(out) {
+  requireUsableTerminal(out, terminalType);
   chooseUtf8Locale();
   term_ = newterm(terminalType, out, in);
-  if (!term_) {
-    const char* name = terminalType ? terminalType : std::getenv("TERM");
-    throw std::runtime_error(std::string("unknown terminal type ") + (name ? name : "(none)"));
-  }
+  if (!term_) throw std::runtime_error("the terminal cannot be set up for drawing");
   set_term(term_);
   // newterm leaves the terminal in cbreak mode, which lets Ctrl-C raise a signal again.
   raw();
@@ -61,9 +66,22 @@ NcursesRenderer::~NcursesRenderer() {
   set_term(term_);
   char name[] = "Se";
   const char* reset = tigetstr(name);
-  if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
+  if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) sendDirectly(reset);
   endwin();
   delscreen(term_);
+}
+
+// Past ncurses (whose putp writes to stdout, whatever terminal it draws into): where
+// these stand among its output does not matter.
+void NcursesRenderer::sendDirectly(const char* sequence) {
+  std::fputs(sequence, out_);
+  std::fflush(out_);
+}
+
+const NcursesRenderer::Look& NcursesRenderer::lookOf(int attribute) {
+  Look& look = looks_[static_cast<std::size_t>(attribute & 0xff)];
+  if (!look.known) look = lookOf(Screen::unpack(static_cast<Screen::Code>(attribute << 8)).colour);
+  return look;
 }
 
 NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
@@ -74,7 +92,7 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   if (!colours_) {
     if (fg >= 8) attributes |= A_BOLD;
     if (bg != 0) attributes |= A_REVERSE;
-    return {0, attributes};
+    return {0, attributes, true};
   }
   short terminalFg = kAnsi[fg & 7];
   if (fg >= 8) {
@@ -88,12 +106,12 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   if (pair == 0 && nextPair_ < COLOR_PAIRS) {
     if (init_pair(nextPair_, terminalFg, kAnsi[bg]) == OK) pair = nextPair_++;
   }
-  return {pair, attributes};
+  return {pair, attributes, true};
 }
 
 void NcursesRenderer::showNotice(int columns) {
   erase();
-  mvaddnstr(0, 0, kTooSmallNotice, columns);
+  mvaddnstr(0, 0, tooSmallNotice(COLS, LINES).c_str(), columns);
   curs_set(0);
   refresh();
   noticeShown_ = true;
@@ -103,7 +121,17 @@ void NcursesRenderer::showNotice(int columns) {
 
 void NcursesRenderer::draw(const Screen& screen) {
   set_term(term_);
-  if (LINES < kMinRows || COLS < kMinColumns) {
+  const bool tooSmall = LINES < kMinRows || COLS < kMinColumns;
+  if (!sizeAsked_) {
+    // Only at the start: later the size is the user's choice.
+    sizeAsked_ = true;
+    if (tooSmall) {
+      const std::string request = "\x1b[8;" + std::to_string(std::max(LINES, kMinRows)) + ";" +
+                                  std::to_string(std::max(COLS, kMinColumns)) + "t";
+      sendDirectly(request.c_str());
+    }
+  }
+  if (tooSmall) {
     if (!noticeShown_) showNotice(COLS);
     return;
   }
@@ -112,20 +140,28 @@ void NcursesRenderer::draw(const Screen& screen) {
     erase();
     changed = true;
   }
+  // Columns past a 40-column screen's width show as blank cells of the default look.
+  static const Screen::Code kOutside = Screen::codeOf(Cell{});
   for (int r = 1; r <= Screen::kRows; ++r) {
-    std::array<Cell, Screen::kMaxColumns> want;
-    for (int c = 1; c <= Screen::kMaxColumns; ++c) {
-      want[c - 1] = c <= screen.width() ? screen.cell(r, c) : Cell{};
-    }
+    Screen::Row want = screen.rowCodes(r);
+    std::fill(want.begin() + screen.width(), want.end(), kOutside);
     auto& shown = drawn_[r - 1];
     if (valid_ && want == shown) continue;
-    for (int c = 0; c < Screen::kMaxColumns; ++c) {
-      const Cell& cell = want[c];
-      Look look = lookOf(cell.colour);
-      wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.ch)), L'\0'};
-      cchar_t cc;
-      setcchar(&cc, glyph, look.attributes, look.pair, nullptr);
-      mvadd_wch(r - 1, c, &cc);  // the last cell of the last row reports ERR, and is drawn
+    // Only the cells that changed go to ncurses, in runs: stdscr holds the others.
+    for (int c = 0; c < Screen::kMaxColumns;) {
+      if (valid_ && want[c] == shown[c]) {
+        ++c;
+        continue;
+      }
+      std::array<cchar_t, Screen::kMaxColumns> run;
+      int n = 0;
+      const int from = c;
+      for (; c < Screen::kMaxColumns && !(valid_ && want[c] == shown[c]); ++c, ++n) {
+        const Look& look = lookOf(want[c] >> 8);
+        wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(want[c] & 0xff))), L'\0'};
+        setcchar(&run[n], glyph, look.attributes, look.pair, nullptr);
+      }
+      mvadd_wchnstr(r - 1, from, run.data(), n);  // leaves the cursor alone: no scroll at the last cell
     }
     shown = want;
     changed = true;
@@ -136,7 +172,7 @@ void NcursesRenderer::draw(const Screen& screen) {
   // A PC cursor whose top scan line is in the lower half is an underline.
   const int mode = !screen.cursorVisible() ? 0 : screen.cursorShapeFirst() >= 5 ? 1 : 2;
   if (mode != cursorMode_) {
-    if (mode != 0 && cursorStyle_) putp(tparm(cursorStyle_, mode == 1 ? kBlinkingUnderline : kBlinkingBlock));
+    if (mode != 0 && cursorStyle_) sendDirectly(tparm(cursorStyle_, mode == 1 ? kBlinkingUnderline : kBlinkingBlock));
     // Some terminals' "very visible" (screen, tmux) does not show a hidden cursor:
     // show it as normal first.
     if (mode == 2 && cursorMode_ != 1) curs_set(1);

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tty_speed_probe.h"
+
 namespace corvane::e2e {
 
 // Generous: a wait normally ends within milliseconds, the limit only stops a hung test.
@@ -77,6 +79,8 @@ class PseudoTerminal {
   size_t flood(std::string_view chunk, const std::atomic<bool>& stop);
   // The line settings as the program left them.
   termios lineSettings() const;
+  // Both speeds in bit/s as the kernel holds them (exact speeds such as 450 included).
+  testing_support::TtySpeeds lineSpeeds() const;
 
  private:
   int master_ = -1, slave_ = -1;
@@ -106,8 +110,10 @@ class PaneScreen {
 // leaves on the screen can still be read after it has ended.
 class TmuxPane {
  public:
-  // `command` is a shell command line run in `directory` with LANG=C.UTF-8.
-  TmuxPane(const std::filesystem::path& directory, const std::string& command);
+  // `command` is a shell command line run in `directory` with LANG=C.UTF-8, in a pane
+  // of `columns` x `rows` (at most 25 rows are read).
+  TmuxPane(const std::filesystem::path& directory, const std::string& command, int columns = 80,
+           int rows = 25);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;
