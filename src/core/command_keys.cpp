@@ -7,6 +7,9 @@
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
 #include "platform/scan_codes.h"
+#include "transfer/capture.h"
+#include "transfer/directory_command.h"
+#include "transfer/file_commands.h"
 
 namespace corvane {
 
@@ -53,7 +56,12 @@ constexpr CommandRow kCommands[] = {
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
+    {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
+    {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},
+    {scan::AltV, scan::AltV, nullptr, run<viewCommand>},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminalType>},
+    {scan::AltT, scan::AltT, nullptr, run<transmitCommand>},
+    {scan::PgUp, scan::PgUp, nullptr, run<transmitCommand>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
     {scan::ShiftF1, scan::CtrlF10, nullptr, macroText},
@@ -63,13 +71,16 @@ constexpr CommandRow kCommands[] = {
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
+    {scan::AltS, scan::AltS, nullptr, run<screenDump>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
     {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
+    {scan::AltY, scan::AltY, nullptr, run<deleteCommand>},
     {scan::AltC, scan::AltC, nullptr, run<clearScreenCommand>},
     {scan::AltW, scan::AltW, nullptr, run<askWidthAlarm>},
     {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
     {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
     {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
+    {scan::AltG, scan::AltG, &Edition::changeDirectory, run<changeDirectory>},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/screen_text.h"
 #include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
+#include "transfer/capture.h"
 
 namespace corvane {
 
@@ -138,15 +139,7 @@ void takeChunk(Session& session, std::size_t pending) {
   Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
   if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
 
-  if (st.captureOn) {
-    try {
-      if (!session.captureSlot) fail(ErrorCondition::BadFileNumber, "capture file not open");
-      session.captureSlot->write(chunk);
-    } catch (const Failure& f) {
-      recover(session, f, FailureSite::Capture, ResumePoint::AbandonPrinting);
-      return;
-    }
-  }
+  if (st.captureOn) writeCapture(session, chunk);
 
   if (session.edition.plainDisplay) {
     showChunkPlain(session, chunk);

@@ -2,8 +2,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "platform/bytes.h"
+#include "transfer/transmission_record.h"
 
 namespace corvane {
 
@@ -47,6 +49,7 @@ struct KeyMacros {
 // The file prompt's last answers, drive and option included; empty at start-up.
 struct LastSpecs {
   Bytes receive, transmit, view;
+  Bytes working;  // what the prompt left behind last; the delete command recalls it
 };
 
 // The dialing values kept for the whole run.
@@ -67,6 +70,7 @@ struct SessionState {
   bool transmitting = false;
   TransferMode transmitMode = TransferMode::Text;
   TransferMode receiveMode = TransferMode::Text;
+  std::optional<Transmission> transmission;  // a text, paced or binary transmission under way
   bool splitScreenOn = false;
   Bytes splitLine;
   std::int16_t splitColumn = 0;

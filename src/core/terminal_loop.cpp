@@ -9,6 +9,7 @@
 #include "core/line_input.h"
 #include "core/program_end.h"
 #include "core/resume.h"
+#include "transfer/transmission.h"
 
 namespace corvane {
 
@@ -77,6 +78,7 @@ bool TerminalLoop::passSteps() {
     key = interruptingKey_;
     interruptingKey_.reset();
   } else {
+    if (transmissionPass(session_)) return true;
     if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
     key = session_.platform.pollKey();
   }

@@ -96,6 +96,10 @@ Edition makeEarlier() {
   e.plainDisplay = e.consoleCursorCodes = true;
   e.upgradeShortDefaults = false;
   e.exitFirstToneTicks = 50;
+  e.altKeysAtFilePrompt = e.viewCopiesToPrinter = e.textSendShowsIncoming = false;
+  e.viewPrompt = "  Hit <space> to continue  (Alt-V to terminate)";
+  e.dumpStampOpen = "===CORVANE SCREENDUMP - ";
+  e.dumpStampClose = "===";
   return e;
 }
 

@@ -1,0 +1,18 @@
+// Capture of received text into a file, and the screen dump (Alt-S) appended to the
+// dump file.
+#pragma once
+#include "core/session.h"
+
+namespace corvane {
+
+// The receive file is open for appending in the capture slot; captureFileName names it.
+// XMODEM (receiveMode Xmodem): the file is made anew as 128-byte records first.
+void startCapture(Session& session);
+// The chunk as received (after stripping) goes to disk before the next one is read.
+// When the disk fills the capture ends; the program goes on showing the chunk.
+void writeCapture(Session& session, ByteView chunk);
+void endCapture(Session& session);
+
+void screenDump(Session& session);
+
+}  // namespace corvane
