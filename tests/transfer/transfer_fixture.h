@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../core/program_fixture.h"
+#include "core/status_line.h"
 
 namespace corvane {
 
