@@ -1,6 +1,7 @@
 #include "core/banner.h"
 
 #include "core/screen_text.h"
+#include "core/session_terminal.h"
 #include "emulation/screen_ops.h"
 
 namespace corvane {
@@ -58,7 +59,7 @@ void drawBanner(Session& session) {
 }
 
 void showCommandSummary(Session& session) {
-  if (!session.state.wideScreen) switchTo80Columns(session);  // redraws row 25 too
+  if (!session.state.wideScreen) switchTo80Columns(SessionTerminal(session).terminal());  // redraws row 25 too
   summaryLine(session, 1, rule('\xd5', kDouble, '\xb8'));  // 213 ... 184
   summaryLine(session, 2, boxed(kSummaryTitle));
   summaryLine(session, 3, rule('\xc3', kSingle, '\xb4'));  // 195 ... 180

@@ -32,6 +32,8 @@ std::optional<Bytes> run(Session& session, scan::Code) {
   return std::nullopt;
 }
 
+void cycleTerminal(Session& session) { cycleTerminalType(session.state); }
+
 std::optional<Bytes> cursorText(Session& session, scan::Code code) {
   const Bytes& prefix = session.state.cursorKeyPrefix;
   switch (code) {
@@ -59,7 +61,7 @@ constexpr CommandRow kCommands[] = {
     {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
     {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},
     {scan::AltV, scan::AltV, nullptr, run<viewCommand>},
-    {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminalType>},
+    {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
     {scan::AltT, scan::AltT, nullptr, run<transmitCommand>},
     {scan::PgUp, scan::PgUp, nullptr, run<transmitCommand>},
     {scan::F1, scan::F10, nullptr, macroText},

@@ -8,6 +8,7 @@
 #include "core/line_input.h"
 #include "core/resume.h"
 #include "core/screen_text.h"
+#include "core/session_terminal.h"
 #include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
 #include "transfer/capture.h"
@@ -56,12 +57,13 @@ bool isControlOfThePath(char c, bool escapes) {
 void showChunk(Session& session, ByteView chunk) {
   SessionState& st = session.state;
   Screen& screen = session.screen();
+  SessionTerminal emulation(session);
   std::array<char, kLongestText> mapped{};
   std::size_t i = 0;
   while (i < chunk.size()) {
     const char c = chunk[i];
     if (st.inEscape) {
-      interpretEscape(session, static_cast<std::uint8_t>(c));
+      interpretEscape(emulation.terminal(), static_cast<std::uint8_t>(c));
       ++i;
       continue;
     }
@@ -72,7 +74,7 @@ void showChunk(Session& session, ByteView chunk) {
         ++i;
         continue;
       case kLineFeed:
-        lineFeed(session);
+        lineFeed(screen);
         ++i;
         continue;
       case kBackspace:

@@ -20,6 +20,9 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
 
   // Rules 1-4 (the defaults file's opening, its pairs, the printer width) are not
   // failures here: reading the file answers an outcome, and a refused width is kept out.
+  // corvane.def is there but cannot be read: the drive message, and it is read again
+  // once the user has mended it (never rebuilt over the user's settings).
+  if (site == S::DefaultsMarkerReading) return {20, P::RestartFromDefaults};
   if (site == S::LineOpeningAtStartup) return {5, P::ReinitialiseDefaults};
   // The second opening, with the factory settings: a missing adapter is the
   // no-serial-port exit; anything else ends the program rather than rebuilding again.

@@ -8,6 +8,7 @@
 #include "editions/edition.h"
 #include "platform/platform.h"
 #include "settings/defaults_table.h"
+#include "settings/setting_overrides.h"
 
 namespace corvane {
 
@@ -18,6 +19,8 @@ struct Session {
   const Edition& edition;
   SessionState state;
   DefaultsTable defaults;
+  // Settings the command line gave for this run.
+  SettingOverrides commandLine;
 
   // The capture slot: the capture file, or a file a command borrows it for.
   std::unique_ptr<File> captureSlot;
@@ -28,6 +31,8 @@ struct Session {
   // Why the line could not be opened at start-up: shown with the messages that follow
   // and reported when the program ends for it.
   Bytes lineFailureReason;
+  // corvane.def was copied to corvane.bak in this run: later rewrites keep that copy.
+  bool defaultsBackupKept = false;
 
   // Told each chunk of received text as it is shown (after stripping), for the commands
   // that wait for an answer while the terminal goes on (see WatchIncoming).

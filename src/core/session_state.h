@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "emulation/emulation_state.h"
 #include "platform/bytes.h"
 #include "transfer/transmission_record.h"
 
 namespace corvane {
 
 enum class TransferMode { Text, Paced, Binary, Xmodem };
-
-// Values as the settings store them: 0 none, 1 ANSI, -1 VT52.
-enum class TerminalType : int { None = 0, Ansi = 1, Vt52 = -1 };
 
 struct CommParams {
   Bytes baud, parity, dataBits, stopBits;
@@ -29,15 +27,6 @@ struct StripTable {
   int count = 0;  // 0 = stripping off
   std::array<StripPair, 3> pairs{};
   bool operator==(const StripTable&) const = default;
-};
-
-// The escape sequence being collected from the line, beyond the in-escape flag.
-struct EscapeState {
-  bool csi = false;          // after ESC [
-  bool designation = false;  // after ESC ( or ESC )
-  Bytes parameters;          // parameter text after ESC [, at most 255 bytes
-  int addressBytes = 0;      // VT52 ESC Y: bytes still to come (2, then 1)
-  std::uint8_t addressRow = 0;
 };
 
 // The strings keys send as if typed.
@@ -61,10 +50,11 @@ struct DialingState {
   std::int16_t entryNumber = 0;                             // the entry being opened or checked
 };
 
-struct SessionState {
+// The emulation's fields (terminal type, escape state, printout flag...) come from
+// EmulationState, so the emulation can be given its part alone.
+struct SessionState : EmulationState {
   bool echoOn = false;
   bool messagesOn = false;
-  bool printoutActive = false;
   Bytes printBuffer;
   bool captureOn = false;
   bool transmitting = false;
@@ -79,12 +69,6 @@ struct SessionState {
   bool xoffSent = false;
   bool tempAltEntry = false;
   bool tempAltPick = false;
-  TerminalType terminalType = TerminalType::Vt52;
-  bool inEscape = false;
-  EscapeState escape;
-  bool graphicsSet = false;
-  bool wideScreen = true;
-  Bytes cursorKeyPrefix = "\x1b";
   int savedRow = 1, savedColumn = 1;
   Bytes redialNumber;
   Bytes captureFileName, transferFileName;

@@ -5,6 +5,7 @@
 #include "core/line_input.h"
 #include "core/program_end.h"
 #include "core/screen_text.h"
+#include "core/session_terminal.h"
 #include "core/status_line.h"
 #include "emulation/printout.h"
 #include "emulation/screen_ops.h"
@@ -64,10 +65,11 @@ void togglePrintout(Session& session) {
   // Switching on or off reports its own printer failures; what is left is the slot
   // going back to a transmission that waits for it.
   if (!session.state.printoutActive) {
-    printoutOn(session);
+    printoutOn(SessionTerminal(session).terminal());
     return;
   }
-  printoutOff(session);
+  printoutOff(SessionTerminal(session).terminal());
+  session.state.printBuffer.clear();
   attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] {
     reopenPrinterSlot(session);
   });
@@ -108,9 +110,9 @@ void showVersion(Session& session) { printLine(session, session.edition.version)
 
 void toggleColumns(Session& session) {
   if (session.state.wideScreen)
-    switchTo40Columns(session);
+    switchTo40Columns(SessionTerminal(session).terminal());
   else
-    switchTo80Columns(session);
+    switchTo80Columns(SessionTerminal(session).terminal());
 }
 
 void exitCommand(Session& session) {

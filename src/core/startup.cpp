@@ -28,29 +28,46 @@ void reportWriteFailure(Session& session, const Failure& failure) {
   endIfNoSerialPort(session, handleFailure(session, failure, FailureSite::DefaultsFileWriting));
 }
 
-// The factory settings are in effect afterwards, whether the file could be written or not.
+// The table applied, with the settings the command line gave for this run in it.
+void applySettings(Session& session) {
+  overrideSettings(session.defaults, session.commandLine);
+  applyDefaults(session);
+}
+
+// The factory settings are in effect afterwards, whether the file could be written or not,
+// with those of the command line over them.
 void rebuildSettings(Session& session) {
   try {
     rebuildDefaults(session);
   } catch (const Failure& failure) {
     reportWriteFailure(session, failure);
   }
+  if (session.commandLine.any()) applySettings(session);
 }
 
 void reinitialiseSettings(Session& session) {
   session.platform.speaker().beep();
   printLine(session, "*** Re-initializing Default File ***");
   if (!session.lineFailureReason.empty()) printLine(session, "(" + session.lineFailureReason + ")");
-  if (keepDefaultsBackup(session)) printLine(session, "(old settings kept in corvane.bak)");
-  // A file that cannot be removed is replaced by the write just after, which reports
-  // what goes wrong.
-  try {
-    session.platform.files().remove(kDefaultsFileName);
-  } catch (const Failure&) {
-  }
-  rebuildSettings(session);
-  // The start screen clears these lines at once: give the user time to read them.
   Platform& platform = session.platform;
+  try {
+    if (keepDefaultsBackup(session) != BackupOutcome::NothingToKeep)
+      printLine(session, "(old settings kept in corvane.bak)");
+    // A file that cannot be removed is replaced by the write just after, which reports
+    // what goes wrong.
+    try {
+      platform.files().remove(kDefaultsFileName);
+    } catch (const Failure&) {
+    }
+    rebuildSettings(session);
+  } catch (const Failure& failure) {
+    // The user's file could not be kept: it stays as it is, and the run goes on with
+    // the factory settings in memory only.
+    reportWriteFailure(session, failure);
+    session.defaults = factoryDefaults(session.edition);
+    applyDefaults(session);
+  }
+  // The start screen clears these lines at once: give the user time to read them.
   waitUntil(platform, platform.clock(), platform.clock().now() + kReinitialisingPause);
 }
 
@@ -74,7 +91,7 @@ Step readSettings(Session& session) {
   }
   switch (outcome) {
     case DefaultsOutcome::Ok:
-      applyDefaults(session);
+      applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Missing:
       rebuildSettings(session);
@@ -85,7 +102,7 @@ Step readSettings(Session& session) {
       } catch (const Failure& failure) {
         reportWriteFailure(session, failure);
       }
-      applyDefaults(session);
+      applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Bad:
       break;
@@ -125,6 +142,12 @@ bool openLine(Session& session, bool factorySettings) {
     return true;
   } catch (const Failure& failure) {
     if (session.lineFailureReason.empty()) session.lineFailureReason = failure.what();
+    // The line the command line asked for: corvane.def is not at fault, and other
+    // settings would not be what the user asked for.
+    if (session.commandLine.any()) {
+      closeEverything(session);
+      throw ProgramExit{kExitNoSerialPort, session.edition.programName + ": " + failure.what()};
+    }
     const FailureSite site = factorySettings ? FailureSite::LineOpeningFactorySettings : FailureSite::LineOpeningAtStartup;
     const ResumePoint point = handleFailure(session, failure, site);
     endIfNoSerialPort(session, point);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "emulation/printout.h"
@@ -11,307 +12,281 @@ namespace corvane {
 
 namespace {
 
-constexpr std::size_t kMaxParameterText = 255;
-constexpr std::size_t kMaxParameters = 10;
-constexpr int kMaxParameterValue = 32767;
-constexpr int kMaxMoveCount = 255;
-
-struct Parameters {
-  std::array<int, kMaxParameters> values{};
-  std::size_t count = 1;
-  int operator[](std::size_t i) const { return i < values.size() ? values[i] : 0; }
+// Every command the emulation knows, named once for all three tables below.
+enum class Command : std::uint8_t {
+  Ignored,
+  // Known, and kept by no state of this terminal: they do nothing.
+  SaveCursor,
+  RestoreCursor,
+  KeypadMode,
+  Reset,
+  SetMode,
+  CursorUp,
+  CursorDown,
+  CursorRight,
+  CursorLeft,
+  CursorHome,
+  CursorPosition,
+  Index,         // line feed
+  NextLine,      // column 1, line feed
+  ReverseIndex,  // reverse line feed
+  EraseToEndOfScreen,
+  EraseToEndOfLine,
+  EraseLine,
+  ClearScreen,  // home, erase to the end of the screen
+  EraseInDisplay,
+  EraseInLine,
+  GraphicsOn,
+  GraphicsOff,
+  SelectGraphicRendition,
+  SelectAnsi,
+  ResetMode,  // parameter 2 selects VT52
+  Columns80,
+  Columns40,
+  PrintoutOn,
+  PrintoutOff,
+  PrintScreen,
+  MediaCopy,  // the printer commands of ANSI
+  IdentifyVt52,
+  IdentifyAnsi,
+  DeviceStatusReport,
+  PositionReportVt52,
 };
 
-void show(Session& session, ByteView text) { session.screen().writeText(text); }
-void show(Session& session, std::uint8_t c) { show(session, Bytes(1, static_cast<char>(c))); }
-void send(Session& session, ByteView bytes) { session.line().sendBytes(bytes); }
+struct Entry {
+  std::uint8_t final;
+  Command command;
+};
 
-// Past the tenth parameter the values are dropped; a value stops growing at 32767.
-Parameters buildParameters(ByteView text) {
-  Parameters p;
-  std::size_t index = 0;
-  for (const char c : text) {
-    if (c == ';') {
-      ++index;
-      if (index < kMaxParameters) p.count = index + 1;
-    } else if (c >= '0' && c <= '9' && index < kMaxParameters) {
-      int& v = p.values[index];
-      v = std::min(v * 10 + (c - '0'), kMaxParameterValue);
-    }
-  }
-  return p;
+// VT52: ESC and one byte (ESC Y is the address, which the parser collects).
+constexpr Entry kVt52Escapes[] = {
+    {'A', Command::CursorUp},
+    {'B', Command::CursorDown},
+    {'C', Command::CursorRight},
+    {'D', Command::CursorLeft},
+    {'F', Command::GraphicsOn},
+    {'G', Command::GraphicsOff},
+    {'H', Command::CursorHome},
+    {'I', Command::ReverseIndex},
+    {'J', Command::EraseToEndOfScreen},
+    {'K', Command::EraseToEndOfLine},
+    {'x', Command::EraseToEndOfLine},
+    {'t', Command::EraseLine},
+    {'j', Command::ClearScreen},
+    {'u', Command::ClearScreen},
+    {'v', Command::ClearScreen},
+    {'w', Command::ClearScreen},
+    {'y', Command::ClearScreen},
+    {'l', Command::Columns80},
+    {'m', Command::Columns40},
+    {'^', Command::PrintoutOn},
+    {'X', Command::PrintoutOff},
+    {'_', Command::PrintoutOff},
+    {']', Command::PrintScreen},
+    {'Z', Command::IdentifyVt52},
+    {'r', Command::PositionReportVt52},
+    {'<', Command::SelectAnsi},
+    {'W', Command::Ignored},
+    {'\\', Command::Ignored},
+    {'=', Command::KeypadMode},
+    {'>', Command::KeypadMode},
+};
+
+// ANSI: ESC and one byte (ESC [, ESC ( and ESC ) open longer sequences).
+constexpr Entry kAnsiEscapes[] = {
+    {'D', Command::Index},
+    {'E', Command::NextLine},
+    {'M', Command::ReverseIndex},
+    {'Z', Command::IdentifyAnsi},
+    {'7', Command::SaveCursor},
+    {'8', Command::RestoreCursor},
+    {'=', Command::KeypadMode},
+    {'>', Command::KeypadMode},
+    {'c', Command::Reset},
+};
+
+// ANSI: ESC [ parameters and the final byte.
+constexpr Entry kControlSequences[] = {
+    {'A', Command::CursorUp},       {'B', Command::CursorDown},
+    {'C', Command::CursorRight},    {'D', Command::CursorLeft},
+    {'H', Command::CursorPosition}, {'f', Command::CursorPosition},
+    {'J', Command::EraseInDisplay}, {'K', Command::EraseInLine},
+    {'h', Command::SetMode},        {'l', Command::ResetMode},
+    {'i', Command::MediaCopy},      {'m', Command::SelectGraphicRendition},
+    {'n', Command::DeviceStatusReport},
+};
+
+// ANSI: ESC ( and ESC ) with the character set.
+constexpr Entry kDesignations[] = {
+    {'0', Command::GraphicsOn}, {'A', Command::GraphicsOff}, {'B', Command::GraphicsOff},
+    {'1', Command::Ignored},    {'2', Command::Ignored},
+};
+
+const Entry* find(std::span<const Entry> table, std::uint8_t final) {
+  const auto it = std::find_if(table.begin(), table.end(), [final](const Entry& e) { return e.final == final; });
+  return it == table.end() ? nullptr : &*it;
 }
 
-int atLeastOne(int n) { return n == 0 ? 1 : n; }
+void send(Terminal& t, ByteView bytes) { t.line.sendBytes(bytes); }
 
-void cursorUp(Session& session, int rows) {
-  Screen& screen = session.screen();
-  screen.moveCursor(std::max(1, screen.cursorRow() - rows), {});
+void selectVt52(EmulationState& st) {
+  st.terminalType = TerminalType::Vt52;
+  st.cursorKeyPrefix = "\x1b";
 }
 
-void cursorDown(Session& session, int rows) {
-  Screen& screen = session.screen();
-  if (screen.cursorRow() >= kLastTextRow) return;
-  screen.moveCursor(std::min(kLastTextRow, screen.cursorRow() + rows), {});
+void selectAnsi(EmulationState& st) {
+  st.terminalType = TerminalType::Ansi;
+  st.cursorKeyPrefix = "\x1b[";
 }
 
-// Steps as the console's codes 28 (right) and 29 (left) take them: right wraps to
-// the next row and scrolls at the bottom, left wraps to the row above.
-void cursorSteps(Session& session, char code, int steps) {
-  Screen& screen = session.screen();
-  const bool visible = screen.cursorVisible();
-  screen.moveCursor({}, {}, false);
-  const Bytes moves(static_cast<std::size_t>(std::min(steps, kMaxMoveCount)), code);
-  screen.writeText(moves);
-  screen.moveCursor({}, {}, visible);
-}
-
-void home(Session& session) { session.screen().moveCursor(1, 1); }
-
-void eraseToCursorInLine(Session& session) {
-  Screen& screen = session.screen();
-  screen.clearRegion(screen.cursorRow(), 1, screen.cursorRow(), screen.cursorColumn(), screen.colours());
-}
-
-void eraseFromScreenStart(Session& session) {
-  Screen& screen = session.screen();
-  if (screen.cursorRow() > 1) {
-    screen.clearRegion(1, 1, screen.cursorRow() - 1, screen.width(), screen.colours());
-  }
-  eraseToCursorInLine(session);
-}
-
-void selectVt52(Session& session) {
-  session.state.terminalType = TerminalType::Vt52;
-  session.state.cursorKeyPrefix = "\x1b";
-}
-
-void selectAnsi(Session& session) {
-  session.state.terminalType = TerminalType::Ansi;
-  session.state.cursorKeyPrefix = "\x1b[";
-}
-
-void endSequence(SessionState& st) {
-  st.inEscape = false;
-  st.escape = EscapeState{};
-}
-
-// ESC Y row column: both bytes are the position plus 31.
-void addressByte(Session& session, std::uint8_t c) {
-  EscapeState& e = session.state.escape;
-  if (e.addressBytes == 2) {
-    e.addressRow = c;
-    e.addressBytes = 1;
-    return;
-  }
-  const std::uint8_t rowByte = e.addressRow;
-  endSequence(session.state);
-  const int row = rowByte - 31;
-  const int column = c - 31;
-  Screen& screen = session.screen();
-  if (row >= 1 && row <= kLastTextRow && column >= 1 && column <= screen.width()) {
-    screen.moveCursor(row, column);
-  } else {
-    show(session, Bytes{'Y', static_cast<char>(rowByte)});
-  }
-}
-
-void vt52(Session& session, std::uint8_t c) {
-  SessionState& st = session.state;
-  Screen& screen = session.screen();
-  endSequence(st);
-  switch (c) {
-    case 'A': cursorUp(session, 1); break;
-    case 'B': cursorDown(session, 1); break;
-    case 'C': show(session, "\x1c"); break;
-    case 'D': show(session, "\x1d"); break;
-    case 'F': st.graphicsSet = true; break;
-    case 'G': st.graphicsSet = false; break;
-    case 'H': home(session); break;
-    case 'I': reverseLineFeed(session); break;
-    case 'J': eraseToEndOfScreen(session); break;
-    case 'K':
-    case 'x': eraseToEndOfLine(session); break;
-    case 'W':
-    case '\\':
-    case '=':
-    case '>': break;
-    case 'X':
-    case '_': printoutOff(session); break;
-    case '^': printoutOn(session); break;
-    case ']': printScreen(session); break;
-    case 'Y':
-      st.inEscape = true;
-      st.escape.addressBytes = 2;
-      break;
-    case 'Z': send(session, "\x1b/Z"); break;
-    case '<': selectAnsi(session); break;
-    case 'j':
-    case 'u':
-    case 'v':
-    case 'w':
-    case 'y':
-      home(session);
-      eraseToEndOfScreen(session);
-      break;
-    case 'l': switchTo80Columns(session); break;
-    case 'm': switchTo40Columns(session); break;
-    case 'r': {
-      const Bytes answer{static_cast<char>(screen.cursorRow() + 31), static_cast<char>(screen.cursorColumn() + 31)};
-      send(session, answer);
-      break;
-    }
-    case 't':
-      screen.moveCursor({}, 1);
-      eraseToEndOfLine(session);
-      break;
-    default: show(session, c);
-  }
-}
-
-void selectGraphicRendition(Session& session, const Parameters& p) {
-  const SessionState& st = session.state;
-  Screen& screen = session.screen();
-  for (std::size_t i = 0; i < p.count; ++i) {
-    switch (p[i]) {
+void selectGraphicRendition(Terminal& t, const EscapeCommand& cmd) {
+  const ColourSettings settings = t.host.colourSettings();
+  Screen& screen = t.screen;
+  for (std::size_t i = 0; i < cmd.count; ++i) {
+    switch (cmd.parameter(i)) {
       case 0:
-        screen.setColours(st.foreground, st.background);
-        screen.setCursorShape(7, 7);
+        setTextColours(screen, settings.foreground, settings.background);
+        setCursorScanLines(screen, 7, 7);
         break;
-      case 1: screen.setColours(st.highlight, screen.colours().background); break;
-      case 4: screen.setCursorShape(1, 7); break;
-      case 5: screen.setColours(st.foreground + 32, screen.colours().background); break;
-      case 7: screen.setColours(st.background, st.foreground); break;
+      case 1: setTextColours(screen, settings.highlight, screen.colours().background); break;
+      case 4: setCursorScanLines(screen, 1, 7); break;
+      case 5: setTextColours(screen, settings.foreground + 32, screen.colours().background); break;
+      case 7: setTextColours(screen, settings.background, settings.foreground); break;
       default: break;
     }
   }
 }
 
-void csiFinal(Session& session, char final, const Parameters& p) {
-  Screen& screen = session.screen();
-  const int p1 = p[0];
-  switch (final) {
-    case 'A': cursorUp(session, atLeastOne(p1)); break;
-    case 'B': cursorDown(session, atLeastOne(p1)); break;
-    case 'C': cursorSteps(session, '\x1c', atLeastOne(p1)); break;
-    case 'D': cursorSteps(session, '\x1d', atLeastOne(p1)); break;
-    case 'H':
-    case 'f': {
-      const int row = atLeastOne(p1);
-      const int column = atLeastOne(p[1]);
-      if (row <= kLastTextRow && column <= screen.width()) screen.moveCursor(row, column);
+// ESC [ row ; column R, the numbers in decimal.
+void reportPosition(Terminal& t) {
+  send(t, "\x1b[" + std::to_string(t.screen.cursorRow()) + ";" + std::to_string(t.screen.cursorColumn()) + "R");
+}
+
+void act(Terminal& t, Command command, const EscapeCommand& cmd) {
+  EmulationState& st = t.state;
+  Screen& screen = t.screen;
+  const int p1 = cmd.parameter(0);
+  switch (command) {
+    case Command::Ignored:
+    case Command::SaveCursor:
+    case Command::RestoreCursor:
+    case Command::KeypadMode:
+    case Command::Reset:
+    case Command::SetMode: break;
+    case Command::CursorUp: cursorUp(screen, cmd.parameter(0, 1)); break;
+    case Command::CursorDown: cursorDown(screen, cmd.parameter(0, 1)); break;
+    case Command::CursorRight: cursorRight(screen, cmd.parameter(0, 1)); break;
+    case Command::CursorLeft: cursorLeft(screen, cmd.parameter(0, 1)); break;
+    case Command::CursorHome: cursorHome(screen); break;
+    case Command::CursorPosition: cursorTo(screen, cmd.parameter(0, 1), cmd.parameter(1, 1)); break;
+    case Command::Index: lineFeed(screen); break;
+    case Command::NextLine:
+      cursorToColumn1(screen);
+      lineFeed(screen);
+      break;
+    case Command::ReverseIndex: reverseLineFeed(screen); break;
+    case Command::EraseToEndOfScreen: eraseToEndOfScreen(screen); break;
+    case Command::EraseToEndOfLine: eraseToEndOfLine(screen); break;
+    case Command::EraseLine: eraseLine(screen); break;
+    case Command::ClearScreen:
+      cursorHome(screen);
+      eraseToEndOfScreen(screen);
+      break;
+    case Command::EraseInDisplay:
+      if (p1 == 0) eraseToEndOfScreen(screen);
+      if (p1 == 1) eraseFromScreenStart(screen);
+      if (p1 == 2) eraseTextArea(screen);
+      break;
+    case Command::EraseInLine:
+      if (p1 == 0) eraseToEndOfLine(screen);
+      if (p1 == 1) eraseToCursorInLine(screen);
+      if (p1 == 2) eraseLine(screen);
+      break;
+    case Command::GraphicsOn: st.graphicsSet = true; break;
+    case Command::GraphicsOff: st.graphicsSet = false; break;
+    case Command::SelectGraphicRendition: selectGraphicRendition(t, cmd); break;
+    case Command::SelectAnsi: selectAnsi(st); break;
+    case Command::ResetMode:
+      for (std::size_t i = 0; i < cmd.count; ++i) {
+        if (cmd.parameter(i) == 2) selectVt52(st);
+      }
+      break;
+    case Command::Columns80: switchTo80Columns(t); break;
+    case Command::Columns40: switchTo40Columns(t); break;
+    case Command::PrintoutOn: printoutOn(t); break;
+    case Command::PrintoutOff: printoutOff(t); break;
+    case Command::PrintScreen: printScreen(t); break;
+    case Command::MediaCopy:
+      if (p1 == 5) printoutOn(t);
+      if (p1 == 4) printoutOff(t);
+      if (p1 == 0) printScreen(t);
+      break;
+    case Command::IdentifyVt52: send(t, "\x1b/Z"); break;
+    case Command::IdentifyAnsi: send(t, "\x1b[?1;11c"); break;
+    case Command::DeviceStatusReport:
+      if (p1 == 5) send(t, "\x1b[0n");
+      if (p1 == 6) reportPosition(t);
+      break;
+    case Command::PositionReportVt52: {
+      const char answer[] = {static_cast<char>(screen.cursorRow() + 31), static_cast<char>(screen.cursorColumn() + 31)};
+      send(t, ByteView(answer, 2));
       break;
     }
-    case 'J':
-      if (p1 == 0) eraseToEndOfScreen(session);
-      if (p1 == 1) eraseFromScreenStart(session);
-      if (p1 == 2) screen.clearRegion(1, 1, kLastTextRow, screen.width(), screen.colours());
-      break;
-    case 'K':
-      if (p1 == 0) eraseToEndOfLine(session);
-      if (p1 == 1) eraseToCursorInLine(session);
-      if (p1 == 2) {
-        screen.moveCursor({}, 1);
-        eraseToEndOfLine(session);
-      }
-      break;
-    case 'i':
-      if (p1 == 5) printoutOn(session);
-      if (p1 == 4) printoutOff(session);
-      if (p1 == 0) printScreen(session);
-      break;
-    case 'l':
-      for (std::size_t i = 0; i < p.count; ++i) {
-        if (p[i] == 2) selectVt52(session);
-      }
-      break;
-    case 'm': selectGraphicRendition(session, p); break;
-    case 'n':
-      if (p1 == 5) send(session, "\x1b[0n");
-      if (p1 == 6) {
-        send(session, "\x1b[" + std::to_string(screen.cursorRow()) + ";" + std::to_string(screen.cursorColumn()) + "R");
-      }
-      break;
-    default: break;  // h
   }
 }
 
-bool oneOf(std::uint8_t c, ByteView set) { return c != 0 && set.find(static_cast<char>(c)) != ByteView::npos; }
+// VT52 ESC Y: both bytes are the position plus 31. Outside the text area "Y" and the
+// row byte are shown instead.
+void address(Terminal& t, const EscapeCommand& cmd) {
+  const int rowByte = cmd.values[0];
+  if (cursorTo(t.screen, rowByte - 31, cmd.values[1] - 31)) return;
+  const char shown[] = {'Y', static_cast<char>(rowByte)};
+  showText(t.screen, ByteView(shown, 2));
+}
 
-void ansi(Session& session, std::uint8_t c) {
-  SessionState& st = session.state;
-  EscapeState& e = st.escape;
-  if (e.csi) {
-    if (oneOf(c, "CDABHJKfhilmn")) {
-      const Parameters p = buildParameters(e.parameters);
-      endSequence(st);
-      csiFinal(session, static_cast<char>(c), p);
-    } else if (oneOf(c, "?0123456789;")) {
-      if (e.parameters.size() < kMaxParameterText) e.parameters += static_cast<char>(c);
-    } else {
-      const Bytes text = e.parameters + static_cast<char>(c);
-      endSequence(st);
-      show(session, text);
-    }
-    return;
-  }
-  if (e.designation) {
-    endSequence(st);
-    if (c == '0') {
-      st.graphicsSet = true;
-    } else if (c == 'A' || c == 'B') {
-      st.graphicsSet = false;
-    } else if (c != '1' && c != '2') {
-      show(session, c);
-    }
-    return;
-  }
-  if (c == '[') {
-    e.csi = true;
-    return;
-  }
-  if (c == '(' || c == ')') {
-    e.designation = true;
-    return;
-  }
-  endSequence(st);
-  switch (c) {
-    case '=':
-    case '>':
-    case '7':
-    case '8':
-    case 'c': break;
-    case 'D': lineFeed(session); break;
-    case 'E':
-      session.screen().moveCursor({}, 1);
-      lineFeed(session);
+// Sequences the tables do not know are shown as text, with any parameter text.
+void showUnknown(Terminal& t, const EscapeCommand& cmd) {
+  if (cmd.kind == EscapeCommand::Kind::ControlSequence) showText(t.screen, cmd.text());
+  const char final = static_cast<char>(cmd.final);
+  showText(t.screen, ByteView(&final, 1));
+}
+
+void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
+  std::span<const Entry> table;
+  switch (cmd.kind) {
+    case EscapeCommand::Kind::Address: address(t, cmd); return;
+    case EscapeCommand::Kind::Escape:
+      table = dialect == Dialect::Ansi ? std::span<const Entry>(kAnsiEscapes) : std::span<const Entry>(kVt52Escapes);
       break;
-    case 'M': reverseLineFeed(session); break;
-    case 'Z': send(session, "\x1b[?1;11c"); break;
-    default: show(session, c);
+    case EscapeCommand::Kind::ControlSequence: table = kControlSequences; break;
+    case EscapeCommand::Kind::Designation: table = kDesignations; break;
+  }
+  if (const Entry* entry = find(table, cmd.final)) {
+    act(t, entry->command, cmd);
+  } else {
+    showUnknown(t, cmd);
   }
 }
 
 }  // namespace
 
-void interpretEscape(Session& session, std::uint8_t c) {
-  if (session.state.escape.addressBytes > 0) {
-    addressByte(session, c);
-  } else if (session.state.terminalType == TerminalType::Ansi) {
-    ansi(session, c);
-  } else {
-    vt52(session, c);
-  }
+// A type changed while a sequence is open (Alt-O) ends it by the VT52 table, as None
+// has no table of its own.
+void interpretEscape(Terminal& terminal, std::uint8_t c) {
+  EmulationState& st = terminal.state;
+  const Dialect dialect = st.terminalType == TerminalType::Ansi ? Dialect::Ansi : Dialect::Vt52;
+  if (!st.escape.feed(c, dialect)) return;
+  st.inEscape = false;
+  dispatch(terminal, st.escape.command(), dialect);
 }
 
-void cycleTerminalType(Session& session) {
-  SessionState& st = session.state;
-  switch (st.terminalType) {
-    case TerminalType::None: selectAnsi(session); break;
-    case TerminalType::Ansi: selectVt52(session); break;
+void cycleTerminalType(EmulationState& state) {
+  switch (state.terminalType) {
+    case TerminalType::None: selectAnsi(state); break;
+    case TerminalType::Ansi: selectVt52(state); break;
     case TerminalType::Vt52:
-      st.terminalType = TerminalType::None;
-      st.cursorKeyPrefix.clear();
+      state.terminalType = TerminalType::None;
+      state.cursorKeyPrefix.clear();
       break;
   }
 }

@@ -1,42 +1,61 @@
 #include "emulation/printout.h"
 
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/screen_text.h"
+#include <utility>
+
 #include "platform/print_screen.h"
 
 namespace corvane {
 
+namespace {
+
+// The message on a line of its own, as the program's messages are printed.
+void announce(Screen& screen, ByteView text) {
+  screen.writeText(text);
+  screen.writeText("\r");
+}
+
+// The slot is empty afterwards even when closing fails.
+void closePrinter(std::unique_ptr<PrinterOutput>& slot) {
+  std::unique_ptr<PrinterOutput> open = std::move(slot);
+  if (open) open->close();
+}
+
+}  // namespace
+
 // While a transmission runs its file holds the printer slot: the printer is opened
-// when the transmission ends (reopenPrinterSlot), not now.
-void printoutOn(Session& session) {
-  session.state.printoutActive = true;
-  printLine(session, session.edition.printoutOnText);
-  if (session.state.transmitting) return;
+// when the transmission ends, not now.
+void printoutOn(Terminal& terminal) {
+  EmulationHost& host = terminal.host;
+  const PrinterEchoSettings echo = host.printerEcho();
+  terminal.state.printoutActive = true;
+  announce(terminal.screen, echo.onText);
+  if (echo.slotLent) return;
   try {
-    closeSlot(session.printerSlot);
-    session.printerSlot = session.platform.printers().openPrinter(session.defaults.printPort);
-    session.printerSlot->printText(session.defaults.printInit);
+    std::unique_ptr<PrinterOutput>& slot = host.printerSlot();
+    closePrinter(slot);
+    slot = host.printers().openPrinter(echo.port);
+    slot->printText(echo.init);
   } catch (const Failure& f) {
-    recover(session, f, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
+    host.reportPrinterFailure(f);
   }
 }
 
-void printoutOff(Session& session) {
-  session.state.printoutActive = false;
-  printLine(session, session.edition.printoutOffText);
+void printoutOff(Terminal& terminal) {
+  EmulationHost& host = terminal.host;
+  terminal.state.printoutActive = false;
+  announce(terminal.screen, host.printerEcho().offText);
   try {
-    closeSlot(session.printerSlot);
+    closePrinter(host.printerSlot());
   } catch (const Failure& f) {
-    recover(session, f, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
+    host.reportPrinterFailure(f);
   }
 }
 
-void printScreen(Session& session) {
+void printScreen(Terminal& terminal) {
   try {
-    printScreenService(session.screen(), session.platform.printers());
+    printScreenService(terminal.screen, terminal.host.printers());
   } catch (const Failure& f) {
-    recover(session, f, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
+    terminal.host.reportPrinterFailure(f);
   }
 }
 

@@ -1,11 +1,11 @@
 // Printer echo switched on and off, and the print-screen operation.
 #pragma once
-#include "core/session.h"
+#include "emulation/emulation_host.h"
 
 namespace corvane {
 
-void printoutOn(Session& session);
-void printoutOff(Session& session);
-void printScreen(Session& session);
+void printoutOn(Terminal& terminal);
+void printoutOff(Terminal& terminal);
+void printScreen(Terminal& terminal);
 
 }  // namespace corvane

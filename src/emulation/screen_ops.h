@@ -1,25 +1,55 @@
-// Screen operations of the terminal emulation that the rest of the program uses too.
+// The screen operations of the terminal emulation: the only way its commands change
+// the screen. Some of them the rest of the program uses too.
 #pragma once
 #include <cstdint>
 
-#include "core/session.h"
+#include "emulation/emulation_host.h"
+#include "platform/screen.h"
 
 namespace corvane {
 
 // The terminal area is rows 1 to 24; row 25 belongs to the status line.
 inline constexpr int kLastTextRow = 24;
+// A cursor move of more cells than this moves this many.
+inline constexpr int kMaxMoveCount = 255;
 
 // Down one row in the same column; on row 24 rows 1-24 scroll up instead.
-void lineFeed(Session& session);
+void lineFeed(Screen& screen);
 // Up one row; on row 1 rows 1-24 scroll down instead.
-void reverseLineFeed(Session& session);
-void eraseToEndOfLine(Session& session);
-void eraseToEndOfScreen(Session& session);
+void reverseLineFeed(Screen& screen);
+// These two erase in the colour found at the cursor...
+void eraseToEndOfLine(Screen& screen);
+void eraseToEndOfScreen(Screen& screen);
+// ...and these in the colours in effect. The cursor stays.
+void eraseToCursorInLine(Screen& screen);
+void eraseFromScreenStart(Screen& screen);
+void eraseTextArea(Screen& screen);
+// Column 1, then eraseToEndOfLine.
+void eraseLine(Screen& screen);
+
+// Up and down stop at row 1 and row 24.
+void cursorUp(Screen& screen, int rows);
+void cursorDown(Screen& screen, int rows);
+// Steps as the console's codes 28 (right) and 29 (left) take them: right wraps to the
+// next row and scrolls at the bottom, left wraps to the row above but not above row 1.
+void cursorRight(Screen& screen, int cells);
+void cursorLeft(Screen& screen, int cells);
+void cursorHome(Screen& screen);
+void cursorToColumn1(Screen& screen);
+// Moves only inside rows 1-24 and columns 1 to the width; false when it did not move.
+bool cursorTo(Screen& screen, int row, int column);
+
+// Text from the line that is no sequence, as the console writes it (no graphics map).
+void showText(Screen& screen, ByteView text);
+void setTextColours(Screen& screen, int foreground, int background);
+void setCursorScanLines(Screen& screen, int first, int last);
+
 // The special-graphics character set: bytes 95-127 map to PC glyphs.
 std::uint8_t graphicsGlyph(std::uint8_t received);
-// The 40/80-column switches: width, colours, screen cleared, wideScreen; 80 also
-// redraws row 25.
-void switchTo80Columns(Session& session);
-void switchTo40Columns(Session& session);
+
+// The 40/80-column switches: width, the colour settings, screen cleared, wideScreen;
+// 80 also redraws row 25.
+void switchTo80Columns(Terminal& terminal);
+void switchTo40Columns(Terminal& terminal);
 
 }  // namespace corvane

@@ -11,11 +11,8 @@ namespace corvane {
 
 namespace {
 
-// The failures for which the user can mend the drive and have the file read again.
-bool isDriveFailure(ErrorCondition c) {
-  return c == ErrorCondition::TooManyFiles || c == ErrorCondition::DiskWriteProtected ||
-         c == ErrorCondition::DiskNotReady;
-}
+// The marker twice and 30 pairs, each text at most 255 bytes, quoted, with separators.
+constexpr std::size_t kLongestDefaultsFile = 2 * (255 + 4) + 30 * (2 * (255 + 2) + 3) + 1;
 
 bool readsMarker(ItemReader& items) {
   try {
@@ -25,9 +22,10 @@ bool readsMarker(ItemReader& items) {
   }
 }
 
+// A quote inside would end the item early when the file is read back.
 Bytes quoted(ByteView text) {
   Bytes out = "\"";
-  out += text;
+  for (char c : text) out += c == '"' ? '\'' : c;
   out += '"';
   return out;
 }
@@ -37,19 +35,16 @@ Bytes quoted(ByteView text) {
 DefaultsOutcome readDefaultsFile(Session& session) {
   FileSystem& files = session.platform.files();
   std::unique_ptr<File> file;
+  // Only a file that is not there is missing: one that is there but cannot be read
+  // holds the user's settings all the same, and the failure goes to the caller.
   try {
     file = files.open(kDefaultsFileName, OpenMode::Input);
-  } catch (const Failure&) {
-    return DefaultsOutcome::Missing;
-  }
-  Bytes data;
-  try {
-    data = readWholeFile(*file);
-    file->close();
   } catch (const Failure& failure) {
-    if (isDriveFailure(failure.condition())) throw;
-    return DefaultsOutcome::Bad;
+    if (failure.condition() == ErrorCondition::FileNotFound) return DefaultsOutcome::Missing;
+    throw;
   }
+  Bytes data = readWholeFile(*file, kLongestDefaultsFile);
+  file->close();
 
   const Edition& edition = session.edition;
   DefaultsTable& table = session.defaults;
@@ -81,6 +76,7 @@ Bytes defaultsFileBytes(const DefaultsTable& table) {
 }
 
 void writeDefaultsFile(Session& session) {
+  keepDefaultsBackup(session);
   auto out = session.platform.files().open(kDefaultsFileName, OpenMode::Output);
   out->write(defaultsFileBytes(session.defaults));
   out->close();
@@ -97,25 +93,26 @@ void rebuildDefaults(Session& session) {
   applyDefaults(session);
 }
 
-bool keepDefaultsBackup(Session& session) {
+BackupOutcome keepDefaultsBackup(Session& session) {
+  if (session.defaultsBackupKept) return BackupOutcome::AlreadyKept;
   FileSystem& files = session.platform.files();
-  Bytes old;
+  std::unique_ptr<File> in;
   try {
-    auto in = files.open(kDefaultsFileName, OpenMode::Input);
-    old = readWholeFile(*in);
-    in->close();
-  } catch (const Failure&) {
-    return false;
+    in = files.open(kDefaultsFileName, OpenMode::Input);
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::FileNotFound) return BackupOutcome::NothingToKeep;
+    throw;
   }
+  const Bytes old = readWholeFile(*in, kLongestDefaultsFile);
+  in->close();
   // The factory file holds nothing of the user's: an older copy that may is kept.
-  if (old == defaultsFileBytes(factoryDefaults(session.edition))) return false;
+  if (old == defaultsFileBytes(factoryDefaults(session.edition))) return BackupOutcome::NothingToKeep;
   bool created = false;
   try {
     auto out = files.open(kDefaultsBackupName, OpenMode::Output);
     created = true;
     out->write(old);
     out->close();
-    return true;
   } catch (const Failure&) {
     // A half-written copy would pass for the user's settings: leave none.
     if (created) {
@@ -124,8 +121,10 @@ bool keepDefaultsBackup(Session& session) {
       } catch (const Failure&) {
       }
     }
-    return false;
+    throw;
   }
+  session.defaultsBackupKept = true;
+  return BackupOutcome::Kept;
 }
 
 }  // namespace corvane

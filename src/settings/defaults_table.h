@@ -37,28 +37,35 @@ inline constexpr const char* kDefaultsBackupName = "corvane.bak";
 
 DefaultsTable factoryDefaults(const Edition& edition);
 
-// Fills the table from corvane.def. A missing or damaged file never throws: it gives
-// Missing (cannot be opened), Upgraded (the last pair could not be read: a file of the
-// earlier edition, whose last entry is now set to its factory value; only in an edition
-// that upgrades short files) or Bad. The one exception: when reading the file's bytes
-// (which happens with its first marker record) fails with TooManyFiles,
-// DiskWriteProtected or DiskNotReady, that Failure is thrown so that the caller can
-// show the drive message and read again; the table is then untouched.
+// Fills the table from corvane.def: Ok; Missing (there is no such file); Upgraded (the
+// last pair could not be read: a file of the earlier edition, whose last entry is now
+// set to its factory value; only in an edition that upgrades short files); or Bad (the
+// contents are damaged). A file that is there but cannot be opened or read throws its
+// Failure, so that the caller can show the drive message and read again; the table is
+// then untouched.
 DefaultsOutcome readDefaultsFile(Session& session);
-// Creates or replaces corvane.def with the table (disk failures are thrown).
-// The bytes of corvane.def holding the table.
+// The bytes of corvane.def holding the table. A double quote in a text is written as an
+// apostrophe, so that the file always reads back.
 Bytes defaultsFileBytes(const DefaultsTable& table);
+// Creates or replaces corvane.def with the table, the old file kept first
+// (keepDefaultsBackup); disk failures are thrown.
 void writeDefaultsFile(Session& session);
 // factoryDefaults, writeDefaultsFile, applyDefaults. When the file cannot be written the
 // factory table is applied all the same, and then the write Failure is thrown for the
 // caller to report: the session always runs on the factory settings afterwards.
 void rebuildDefaults(Session& session);
-// Before the settings file is re-initialised: copies the bytes of an existing
-// corvane.def to corvane.bak (replacing an older copy), so the user's settings are not
+// Before corvane.def is first rewritten in a run (rebuilt, upgraded or saved): copies
+// its bytes to corvane.bak (replacing an older copy), so the user's settings are never
 // lost. A corvane.def that is the factory file holds none of them and is not copied,
-// so it never replaces a copy that does. True when the copy was made; any failure
-// only gives false.
-bool keepDefaultsBackup(Session& session);
+// so it never replaces a copy that does. A copy that fails leaves no half-written one.
+enum class BackupOutcome {
+  Kept,           // copied now
+  AlreadyKept,    // copied earlier in this run: the copy holds the bytes the run began with
+  NothingToKeep,  // no corvane.def, or the factory file
+};
+// Throws the Failure when corvane.def holds the user's settings but cannot be read or
+// copied: the file must then not be rewritten.
+BackupOutcome keepDefaultsBackup(Session& session);
 // Normalises the entries that applying rewrites, fills the derived fields and the
 // session's settings, then resetToDefaults. A printer width the printer refuses is
 // skipped silently. Colours are taken as the numbers stored; the screen keeps of them

@@ -172,8 +172,10 @@ TEST_F(CommandKeys, PrintoutToggleOpensAndClosesThePrinter) {
     EXPECT_EQ(platform.printerLog().openCount(), 1);
     EXPECT_EQ(platform.printerLog().output("LPT1:"), "\x1b" "E");
     EXPECT_GT(rowWith("===Printout ON ==="), 0);
+    state().printBuffer = "a line not yet ended";
     pressAndRun({toggle});
     EXPECT_FALSE(state().printoutActive);
+    EXPECT_EQ(state().printBuffer, "");
     EXPECT_EQ(platform.printerLog().openCount(), 0);
     EXPECT_GT(rowWith("===Printout OFF==="), 0);
   }

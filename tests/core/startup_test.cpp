@@ -113,14 +113,15 @@ TEST_F(Startup, DamagedFileIsRebuiltWithTheMessageAndKeptAsBackup) {
 }
 
 TEST_F(Startup, FileOfTheEarlierEditionGainsTheTerminalType) {
-  writeFile("corvane.def", defaultsFileText({{15, "50"}}, 29));
+  const std::string earlier = defaultsFileText({{15, "50"}}, 29);
+  writeFile("corvane.def", earlier);
   watchRebuild();
   start();
   EXPECT_EQ(readFile("corvane.def"), defaultsFileText({{15, "50"}}));
   EXPECT_EQ(state().marginWidth, 50);
   EXPECT_EQ(state().terminalType, TerminalType::None);
   EXPECT_EQ(platform.bell().rings(), 0u);
-  EXPECT_FALSE(fileExists("corvane.bak"));
+  EXPECT_EQ(readFile("corvane.bak"), earlier);  // the bytes the user had, kept before the rewrite
   EXPECT_THAT(atRebuild.rows, ::testing::Not(::testing::Contains(HasSubstr("Re-initializing"))));
 }
 

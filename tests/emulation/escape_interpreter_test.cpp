@@ -27,28 +27,40 @@ struct EmulationCase {
 
 void PrintTo(const EmulationCase& c, std::ostream* os) { *os << c.name; }
 
-class Emulation : public SessionFixture, public ::testing::WithParamInterface<EmulationCase> {};
-
-TEST_P(Emulation, Sequence) {
-  const EmulationCase& c = GetParam();
-  state().terminalType = c.type;
-  if (c.filled) {
-    for (int r = 1; r <= 24; ++r) {
-      screen().moveCursor(r, 1);
-      print(session(), line(letter(r), r == 24 ? 79 : 80));
+class Emulation : public SessionFixture, public ::testing::WithParamInterface<EmulationCase> {
+ protected:
+  void run(const std::vector<Bytes>& chunks) {
+    const EmulationCase& c = GetParam();
+    state().terminalType = c.type;
+    if (c.filled) {
+      for (int r = 1; r <= 24; ++r) {
+        screen().moveCursor(r, 1);
+        print(session(), line(letter(r), r == 24 ? 79 : 80));
+      }
+      screen().moveCursor(25, 1);
+      print(session(), "row 25");
     }
-    screen().moveCursor(25, 1);
-    print(session(), "row 25");
+    screen().moveCursor(c.start.first, c.start.second);
+    for (const Bytes& chunk : chunks) {
+      remote().deliverNow(chunk);
+      processIncoming(session());
+    }
+    for (const auto& [r, text] : c.rows) EXPECT_EQ(row(r), text) << "row " << r << "\n" << screenDump();
+    EXPECT_EQ(cursor(), c.cursor);
+    EXPECT_EQ(remote().sentText(), c.answered);
+    EXPECT_FALSE(state().inEscape) << "the sequence ended";
   }
-  screen().moveCursor(c.start.first, c.start.second);
-  for (const Bytes& chunk : c.chunks) {
-    remote().deliverNow(chunk);
-    processIncoming(session());
+};
+
+TEST_P(Emulation, Sequence) { run(GetParam().chunks); }
+
+// The same bytes arriving one chunk each: nothing of a sequence is lost between chunks.
+TEST_P(Emulation, ByteByByte) {
+  std::vector<Bytes> bytes;
+  for (const Bytes& chunk : GetParam().chunks) {
+    for (const char b : chunk) bytes.emplace_back(1, b);
   }
-  for (const auto& [r, text] : c.rows) EXPECT_EQ(row(r), text) << "row " << r << "\n" << screenDump();
-  EXPECT_EQ(cursor(), c.cursor);
-  EXPECT_EQ(remote().sentText(), c.answered);
-  EXPECT_FALSE(state().inEscape) << "the sequence ended";
+  run(bytes);
 }
 
 constexpr auto A = TerminalType::Ansi;
@@ -156,7 +168,7 @@ TEST_F(EmulationState, CycleGoesNoneAnsiVt52None) {
   const std::pair<TerminalType, Bytes> expected[] = {
       {TerminalType::Ansi, "\x1b["}, {TerminalType::Vt52, "\x1b"}, {TerminalType::None, ""}, {TerminalType::Ansi, "\x1b["}};
   for (const auto& [type, prefix] : expected) {
-    cycleTerminalType(session());
+    cycleTerminalType(state());
     EXPECT_EQ(state().terminalType, type);
     EXPECT_EQ(state().cursorKeyPrefix, prefix);
   }
@@ -165,8 +177,8 @@ TEST_F(EmulationState, CycleGoesNoneAnsiVt52None) {
 TEST_F(EmulationState, TypeChangedWhileASequenceIsOpenEndsItByTheVt52Table) {
   state().terminalType = TerminalType::Ansi;
   push("ab\x1b");
-  cycleTerminalType(session());  // Vt52
-  cycleTerminalType(session());  // None
+  cycleTerminalType(state());  // Vt52
+  cycleTerminalType(state());  // None
   push("Hc");
   EXPECT_EQ(cursor(), std::make_pair(1, 2));
   EXPECT_EQ(row(1), "cb");
@@ -262,7 +274,7 @@ TEST_F(EmulationState, LongParameterTextAndManyParametersAreBounded) {
   state().terminalType = TerminalType::Ansi;
   push("\x1b[" + line(';', 400) + "m" + "\x1b[" + line('9', 600) + "C");
   EXPECT_FALSE(state().inEscape);
-  EXPECT_EQ(state().escape.parameters, "");
+  EXPECT_TRUE(state().escape.atStart());
   // A count above 255 moves 255 cells: three rows and a quarter.
   EXPECT_EQ(cursor(), std::make_pair(4, 16));
 }

@@ -5,6 +5,7 @@
 #include "core/incoming.h"
 #include "core/screen_text.h"
 #include "core/session_fixture.h"
+#include "core/session_terminal.h"
 
 namespace corvane {
 namespace {
@@ -30,12 +31,12 @@ class Printout : public SessionFixture {
 };
 
 TEST_F(Printout, OnOpensThePrintPortWithItsInitialisationAndOffClosesIt) {
-  printoutOn(session());
+  printoutOn(SessionTerminal(session()).terminal());
   EXPECT_TRUE(state().printoutActive);
   EXPECT_EQ(row(1), "===Printout ON ===");
   EXPECT_EQ(printed(), "\x1b@");
   appendToPrintBuffer(session(), "line\r");
-  printoutOff(session());
+  printoutOff(SessionTerminal(session()).terminal());
   EXPECT_FALSE(state().printoutActive);
   EXPECT_EQ(row(2), "===Printout OFF===");
   EXPECT_EQ(cursor(), std::make_pair(3, 1));
@@ -47,16 +48,16 @@ TEST_F(Printout, OnOpensThePrintPortWithItsInitialisationAndOffClosesIt) {
 TEST_F(Printout, EarlierEditionMessages) {
   useEdition(Edition::earlier());
   session().defaults.printPort = "LPT2:";
-  printoutOn(session());
-  printoutOff(session());
+  printoutOn(SessionTerminal(session()).terminal());
+  printoutOff(SessionTerminal(session()).terminal());
   EXPECT_EQ(row(1), "===PRINTOUT ON===");
   EXPECT_EQ(row(2), "===PRINTOUT OFF===");
 }
 
 TEST_F(Printout, OnAgainClosesAndReopensAPrinterLeftOpen) {
-  printoutOn(session());
+  printoutOn(SessionTerminal(session()).terminal());
   state().printoutActive = false;  // as after an out-of-paper failure
-  printoutOn(session());
+  printoutOn(SessionTerminal(session()).terminal());
   EXPECT_EQ(printerEvents(), (std::vector<Kind>{Kind::Open, Kind::Close, Kind::Open}));
   EXPECT_EQ(printed(), "\x1b@\x1b@");
 }
@@ -70,12 +71,12 @@ TEST_F(Printout, SwitchingDuringATransmissionLeavesItsFileAlone) {
   session().transmitSlot = platform.files().open("send.txt", OpenMode::Records);
   File* transmission = session().transmitSlot.get();
 
-  printoutOn(session());
+  printoutOn(SessionTerminal(session()).terminal());
   EXPECT_TRUE(state().printoutActive);
   EXPECT_EQ(row(1), "===Printout ON ===");
   remote().deliverNow("received\r\n");
   processIncoming(session());
-  printoutOff(session());
+  printoutOff(SessionTerminal(session()).terminal());
   EXPECT_FALSE(state().printoutActive);
 
   EXPECT_EQ(session().transmitSlot.get(), transmission);
@@ -88,7 +89,7 @@ TEST_F(Printout, SwitchingDuringATransmissionLeavesItsFileAlone) {
 TEST_F(Printout, PrintScreenSendsEveryRowToLpt1) {
   platform.printers().setPrinterWidth("LPT1:", 255);
   print(session(), "top");
-  printScreen(session());
+  printScreen(SessionTerminal(session()).terminal());
   const Bytes out = platform.printerLog().output("LPT1:");
   EXPECT_EQ(out.substr(0, 5), "top  ");
   EXPECT_EQ(out.size(), 25u * 82u);

@@ -4,6 +4,7 @@
 
 #include "core/screen_text.h"
 #include "core/session_fixture.h"
+#include "core/session_terminal.h"
 
 namespace corvane {
 namespace {
@@ -21,19 +22,19 @@ TEST_F(ScreenOps, NewRowsAndErasedCellsTakeTheColourAtTheCursor) {
   print(session(), "Z");
   screen().setColours(7, 0);
   screen().moveCursor(24, 10);
-  lineFeed(session());
+  lineFeed(screen());
   EXPECT_EQ(row(23), "         Z");
   EXPECT_EQ(colour(24, 1), (Colour{2, 5}));
   EXPECT_EQ(cursor(), std::make_pair(24, 10));
 
   screen().moveCursor(1, 1);
-  reverseLineFeed(session());
+  reverseLineFeed(screen());
   EXPECT_EQ(colour(1, 80), (Colour{7, 0}));
   EXPECT_EQ(row(24), "         Z") << "the row scrolled back down";
 
   screen().setColours(1, 3);
   screen().moveCursor(24, 10);
-  eraseToEndOfScreen(session());
+  eraseToEndOfScreen(screen());
   EXPECT_EQ(row(24), "");
   EXPECT_EQ(colour(24, 10), (Colour{2, 5})) << "the cell under the cursor had 2 on 5";
   EXPECT_EQ(colour(24, 80), (Colour{2, 5}));
@@ -52,14 +53,14 @@ TEST_F(ScreenOps, ColumnSwitchesUseTheSettingsColoursAndClear) {
   state().background = 2;
   screen().setColours(15, 4);
   print(session(), "old text");
-  switchTo40Columns(session());
+  switchTo40Columns(SessionTerminal(session()).terminal());
   EXPECT_EQ(screen().width(), 40);
   EXPECT_FALSE(state().wideScreen);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(colour(12, 40), (Colour{6, 2}));
   EXPECT_EQ(screen().colours(), (Colour{6, 2}));
   EXPECT_EQ(row(25), "");
-  switchTo80Columns(session());
+  switchTo80Columns(SessionTerminal(session()).terminal());
   EXPECT_EQ(screen().width(), 80);
   EXPECT_TRUE(state().wideScreen);
   EXPECT_EQ(colour(12, 80), (Colour{6, 2}));

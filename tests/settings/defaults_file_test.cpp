@@ -161,15 +161,18 @@ TEST_F(DefaultsFileTest, EarlierEditionDoesNotUpgradeAShortFile) {
   EXPECT_EQ(readDefaultsFile(lite), DefaultsOutcome::Bad);
 }
 
-TEST_F(DefaultsFileTest, FileThatCannotBeOpenedIsMissing) {
+// Only a file that is not there is missing: one that is there but cannot be opened
+// holds the user's settings, and must not be taken as missing and written over.
+TEST_F(DefaultsFileTest, OnlyAFileThatIsNotThereIsMissing) {
+  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Missing);
   FaultFileSystem faults(realFiles);
   useFileSystem(faults);
   writeFile("corvane.def", fileOf(kFactoryLines));
   faults.setNotReady(true);
-  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Missing);
+  EXPECT_EQ(conditionOf([&] { readDefaultsFile(session); }), ErrorCondition::DiskNotReady);
   faults.clearFaults();
   faults.setTooManyFiles(true);
-  EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Missing);
+  EXPECT_EQ(conditionOf([&] { readDefaultsFile(session); }), ErrorCondition::TooManyFiles);
 }
 
 // Opens files as usual but fails every read of corvane.def with the condition.
@@ -186,20 +189,16 @@ class FailingReads : public SwitchableFileSystem {
   ErrorCondition condition_;
 };
 
-TEST_F(DefaultsFileTest, DriveFailuresWhileReadingAreThrownOthersMakeTheFileBad) {
+TEST_F(DefaultsFileTest, ReadFailuresAreThrownAndLeaveTheTableAlone) {
   writeFile("corvane.def", fileOf(kFactoryLines));
-  for (ErrorCondition c : {ErrorCondition::TooManyFiles, ErrorCondition::DiskWriteProtected, ErrorCondition::DiskNotReady}) {
+  for (ErrorCondition c : {ErrorCondition::TooManyFiles, ErrorCondition::DiskWriteProtected, ErrorCondition::DiskNotReady,
+                           ErrorCondition::DiskMediaError, ErrorCondition::DeviceIoError}) {
     FailingReads failing(realFiles, c);
     useFileSystem(failing);
     session.defaults = factoryDefaults(session.edition);
     session.defaults.values[1] = "9600";
     EXPECT_EQ(conditionOf([&] { readDefaultsFile(session); }), c);
     EXPECT_EQ(session.defaults.values[1], "9600") << "the table was touched";
-  }
-  for (ErrorCondition c : {ErrorCondition::DiskMediaError, ErrorCondition::DeviceIoError, ErrorCondition::InputPastEnd}) {
-    FailingReads failing(realFiles, c);
-    useFileSystem(failing);
-    EXPECT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad) << "condition " << conditionNumber(c);
   }
 }
 
@@ -232,10 +231,22 @@ TEST_F(DefaultsFileTest, BackupKeepsTheBytesOfTheOldFileAndReplacesAnOlderBackup
   writeFile("corvane.bak", "an older backup, longer than the damaged file it will make way for");
 
   ASSERT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad);
-  EXPECT_TRUE(keepDefaultsBackup(session));
+  EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::Kept);
   rebuildDefaults(session);
   EXPECT_EQ(readFile("corvane.bak"), damaged);
   EXPECT_EQ(readFile("corvane.def"), fileOf(kFactoryLines));
+}
+
+// The copy holds what the run began with: a second rewrite (the upgraded file rewritten,
+// then rebuilt when the line would not open) keeps it.
+TEST_F(DefaultsFileTest, EveryRewriteKeepsTheFileFirstButOnlyOncePerRun) {
+  const std::string mine = "\"INITIALIII\"\r\n\"the user's\",\"29 entries\"\r\n";
+  writeFile("corvane.def", mine);
+  writeDefaultsFile(session);
+  EXPECT_EQ(readFile("corvane.bak"), mine);
+  EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::AlreadyKept);
+  rebuildDefaults(session);
+  EXPECT_EQ(readFile("corvane.bak"), mine);
 }
 
 // The user's settings went to corvane.bak when their port would not open; when the
@@ -243,32 +254,47 @@ TEST_F(DefaultsFileTest, BackupKeepsTheBytesOfTheOldFileAndReplacesAnOlderBackup
 TEST_F(DefaultsFileTest, FactoryFileNeverReplacesABackup) {
   writeFile("corvane.bak", "the user's own settings");
   rebuildDefaults(session);
-  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::NothingToKeep);
   EXPECT_EQ(readFile("corvane.bak"), "the user's own settings");
 }
 
 TEST_F(DefaultsFileTest, NoBackupWithoutAFile) {
-  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::NothingToKeep);
   EXPECT_FALSE(fileExists("corvane.bak"));
 
   writeFile("corvane.bak", "older");
-  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::NothingToKeep);
   EXPECT_EQ(readFile("corvane.bak"), "older");
 }
 
-TEST_F(DefaultsFileTest, BackupThatCannotBeWrittenIsNotClaimedNorLeftHalfWritten) {
-  writeFile("corvane.def", fileOf(kFactoryLines));
+// A file of the user's that cannot be copied must not be rewritten: the failure goes
+// up, no half-written copy is left, and corvane.def is as it was.
+TEST_F(DefaultsFileTest, AFileThatCannotBeKeptIsNotRewritten) {
+  const std::string mine = "\"INITIALIII\"\r\n\"mine\"\r\n";
+  writeFile("corvane.def", mine);
   FaultFileSystem faults(realFiles);
   useFileSystem(faults);
-  faults.setDiskFull(100);
-  EXPECT_FALSE(keepDefaultsBackup(session));
+  faults.setDiskFull(10);
+  EXPECT_THROW(writeDefaultsFile(session), Failure);
   EXPECT_FALSE(fileExists("corvane.bak"));
+  EXPECT_EQ(readFile("corvane.def"), mine);
 
   faults.clearFaults();
   writeFile("corvane.bak", "older");
   faults.setWriteProtected(true);
-  EXPECT_FALSE(keepDefaultsBackup(session));
+  EXPECT_THROW(keepDefaultsBackup(session), Failure);
   EXPECT_EQ(readFile("corvane.bak"), "older");
+  EXPECT_EQ(readFile("corvane.def"), mine);
+}
+
+// A quote in a value (possible in a hand-written file) would end the item early on the
+// next start, and the file would be rebuilt.
+TEST_F(DefaultsFileTest, AQuoteInAValueIsWrittenAsAnApostropheAndReadsBack) {
+  session.defaults = factoryDefaults(session.edition);
+  session.defaults.values[28] = "AT\"Z\"";
+  writeDefaultsFile(session);
+  ASSERT_EQ(readDefaultsFile(session), DefaultsOutcome::Ok);
+  EXPECT_EQ(session.defaults.values[28], "AT'Z'");
 }
 
 }  // namespace

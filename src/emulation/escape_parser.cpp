@@ -1,0 +1,87 @@
+#include "emulation/escape_parser.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+bool isParameterByte(std::uint8_t c) { return (c >= '0' && c <= '9') || c == ';' || c == '?'; }
+
+}  // namespace
+
+bool EscapeParser::feed(std::uint8_t c, Dialect dialect) {
+  switch (stage_) {
+    case Stage::AddressRow:
+      command_.values[0] = c;
+      stage_ = Stage::AddressColumn;
+      return false;
+    case Stage::AddressColumn:
+      command_.values[1] = c;
+      command_.count = 2;
+      return end(EscapeCommand::Kind::Address, 'Y');
+    case Stage::ControlSequence:
+      if (dialect != Dialect::Ansi) break;  // the type changed: c is read as the first byte
+      if (isParameterByte(c)) {
+        collect(c);
+        return false;
+      }
+      return end(EscapeCommand::Kind::ControlSequence, c);
+    case Stage::Designation:
+      if (dialect != Dialect::Ansi) break;
+      return end(EscapeCommand::Kind::Designation, c);
+    case Stage::Start: break;
+  }
+  return first(c, dialect);
+}
+
+bool EscapeParser::first(std::uint8_t c, Dialect dialect) {
+  // The text buffer is not cleared: only its first textLength bytes count.
+  command_.intermediate = 0;
+  command_.leader = 0;
+  command_.values.fill(0);
+  command_.count = 1;
+  command_.textLength = 0;
+  index_ = 0;
+  if (dialect == Dialect::Ansi && c == '[') {
+    command_.intermediate = '[';
+    stage_ = Stage::ControlSequence;
+    return false;
+  }
+  if (dialect == Dialect::Ansi && (c == '(' || c == ')')) {
+    command_.intermediate = static_cast<char>(c);
+    stage_ = Stage::Designation;
+    return false;
+  }
+  if (dialect == Dialect::Vt52 && c == 'Y') {
+    command_.intermediate = 'Y';
+    stage_ = Stage::AddressRow;
+    return false;
+  }
+  return end(EscapeCommand::Kind::Escape, c);
+}
+
+// Past 255 bytes of text nothing more is kept, the parameters included; past the
+// tenth parameter values are dropped; a value stops growing at 32767.
+void EscapeParser::collect(std::uint8_t c) {
+  EscapeCommand& cmd = command_;
+  if (cmd.textLength >= kMaxParameterText) return;
+  if (cmd.textLength == 0 && c == '?') cmd.leader = '?';
+  cmd.textBytes[cmd.textLength++] = static_cast<char>(c);
+  if (c == ';') {
+    ++index_;
+    if (index_ < kMaxParameters) cmd.count = index_ + 1;
+  } else if (c != '?' && index_ < kMaxParameters) {
+    int& v = cmd.values[index_];
+    v = std::min(v * 10 + (c - '0'), kMaxParameterValue);
+  }
+}
+
+bool EscapeParser::end(EscapeCommand::Kind kind, std::uint8_t final) {
+  command_.kind = kind;
+  command_.final = final;
+  stage_ = Stage::Start;
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,72 @@
+// Recognises the escape sequences of both emulations byte by byte and collects each
+// into a command, bounded before anything acts on it. It only reads: what a command
+// does is the escape interpreter's business.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+// Which emulation reads the byte that follows ESC.
+enum class Dialect : std::uint8_t { Vt52, Ansi };
+
+inline constexpr std::size_t kMaxParameterText = 255;
+inline constexpr std::size_t kMaxParameters = 10;
+inline constexpr int kMaxParameterValue = 32767;
+
+struct EscapeCommand {
+  enum class Kind : std::uint8_t {
+    Escape,           // ESC and one byte
+    ControlSequence,  // ANSI ESC [ parameters final
+    Designation,      // ANSI ESC ( or ESC ) and the character set
+    Address,          // VT52 ESC Y row column
+  };
+  Kind kind = Kind::Escape;
+  // '[', '(' or ')' for the ANSI forms, 'Y' for the VT52 address; 0 for ESC and one byte.
+  char intermediate = 0;
+  // '?' when the parameter text begins with it. The actions ignore it, as they ignore
+  // a '?' anywhere in the text.
+  char leader = 0;
+  // The byte that ended the sequence; 'Y' for an address.
+  std::uint8_t final = 0;
+  // Parameters of a control sequence: up to 10, each 0 to 32767, 0 when not given; an
+  // address has the row and column bytes as received.
+  std::array<int, kMaxParameters> values{};
+  std::size_t count = 1;
+  // The parameter text of a control sequence as received, at most 255 bytes.
+  std::array<char, kMaxParameterText> textBytes{};
+  std::size_t textLength = 0;
+
+  // Parameter `index` (from 0), or `whenZero` when it is 0 or was not given.
+  int parameter(std::size_t index, int whenZero = 0) const {
+    const int v = index < count ? values[index] : 0;
+    return v == 0 ? whenZero : v;
+  }
+  ByteView text() const { return ByteView(textBytes.data(), textLength); }
+};
+
+class EscapeParser {
+ public:
+  // The next byte after an ESC. True when it ended the sequence; command() then holds
+  // it until the next byte is given.
+  bool feed(std::uint8_t c, Dialect dialect);
+  const EscapeCommand& command() const { return command_; }
+  // No part of a sequence collected: the next byte is the first after an ESC.
+  bool atStart() const { return stage_ == Stage::Start; }
+
+ private:
+  enum class Stage : std::uint8_t { Start, ControlSequence, Designation, AddressRow, AddressColumn };
+
+  bool first(std::uint8_t c, Dialect dialect);
+  void collect(std::uint8_t c);
+  bool end(EscapeCommand::Kind kind, std::uint8_t final);
+
+  Stage stage_ = Stage::Start;
+  std::size_t index_ = 0;  // the parameter that digits go to; may run past the last kept
+  EscapeCommand command_;
+};
+
+}  // namespace corvane
