@@ -18,6 +18,7 @@ enum class FailureSite : int {
   CommandKey = 240,
   HangUp = 250,
   LineReopenNewParameters = 500,
+  CommParamsReopening = 510,     // the parameters menu switching the line
   DirectoryListing = 310,
   FileSpecOpening = 320,
   ViewedFileReading = 330,

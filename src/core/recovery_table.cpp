@@ -45,6 +45,9 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::TooManyFiles || c == C::DiskWriteProtected || c == C::DiskNotReady)
     return {20, isEarlyStartupSite(site) ? P::RestartFromDefaults : P::RestartFromKeyStrings};
   if (c == C::DeviceUnavailable && site == S::HangUp) return {kLineNotReopenedRule, P::TerminalLoop};
+  // A device gone or refusing a speed the parameters menu chose: not a reason to end.
+  if ((c == C::DeviceUnavailable || c == C::BadFileName) && site == S::CommParamsReopening)
+    return {kLineNotReopenedRule, P::TerminalLoop};
   if (c == C::DeviceUnavailable) return {21, P::NoSerialPortExit};
   if (c == C::InputPastEnd && site == S::ViewedFileReading) return {22, P::ViewEndOfFile};
   if (c == C::FileNotFound && site == S::AltKeysLoadOpening) return {23, P::AltKeysLoadPrompt};

@@ -66,6 +66,8 @@ const Case kCases[] = {
     {"DriveWhileCapturing", C::DiskNotReady, S::Capture, capturing, 20, P::RestartFromKeyStrings},
     {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
     {"NoAdapterOnHangUpKeepsTheLineClosed", C::DeviceUnavailable, S::HangUp, none, kLineNotReopenedRule, P::TerminalLoop},
+    {"ParamsMenuDeviceGone", C::DeviceUnavailable, S::CommParamsReopening, none, kLineNotReopenedRule, P::TerminalLoop},
+    {"ParamsMenuSpeedRefused", C::BadFileName, S::CommParamsReopening, none, kLineNotReopenedRule, P::TerminalLoop},
     {"LineUsedWhileClosed", C::BadFileNumber, S::CommandKey, lineLost, kLineClosedRule, P::TerminalLoop},
     {"ViewedFileEnds", C::InputPastEnd, S::ViewedFileReading, none, 22, P::ViewEndOfFile},
     {"PastEndElsewhere", C::InputPastEnd, S::Capture, none, 25, P::ProgramEnd},
