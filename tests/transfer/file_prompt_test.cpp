@@ -179,6 +179,15 @@ TEST_F(FilePrompt, BinaryAndXmodemNeedEightDataBits) {
   }
   EXPECT_FALSE(fileExists("NEW.TXT"));
   EXPECT_FALSE(state().captureOn);
+  // The parameters menu follows the refusal, from its present parameters on.
+  screen().clearRegion(1, 1, 24, 80, screen().colours());
+  command(alt('T'), "f.txt=b\rx");
+  const int refusal = rowWith("*** You must communicate at 8 DATA BITS for binary or XMODEM ***");
+  ASSERT_GT(refusal, 0) << screenDump();
+  EXPECT_EQ(row(refusal + 1), "");
+  EXPECT_EQ(row(refusal + 2).rfind("Present parameters: ", 0), 0u) << screenDump();
+  EXPECT_FALSE(screenHas("===COMMUNICATIONS PARAMETERS==="));
+  EXPECT_TRUE(screenHas("(present parameters still in effect)"));
   EXPECT_EQ(state().transmitMode, TransferMode::Text);
 }
 
