@@ -18,6 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import capture  # noqa: E402
 import measure  # noqa: E402
 import programs  # noqa: E402
 
@@ -192,7 +193,7 @@ def idle(names, corvane, seconds):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", nargs="*", help="idle, display (default: both)")
+    parser.add_argument("which", nargs="*", help="idle, display, capture (default: all)")
     parser.add_argument("--corvane", required=True, help="path of the corvane binary")
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--limit", type=int, default=300,
@@ -201,11 +202,11 @@ def main():
                         help="size of the display input")
     parser.add_argument("--only", nargs="*", help="programs to run (default: all present)")
     args = parser.parse_args()
-    args.which = args.which or ["idle", "display"]
+    args.which = args.which or ["idle", "display", "capture"]
     args.corvane = os.path.abspath(args.corvane)  # the programs run in directories of their own
     for which in args.which:
-        if which not in ("idle", "display"):
-            parser.error("unknown benchmark %r: idle or display" % which)
+        if which not in ("idle", "display", "capture"):
+            parser.error("unknown benchmark %r: idle, display or capture" % which)
 
     names = ["corvane"] + [p for p in PEERS if programs.available(p)]
     missing = [p for p in PEERS if not programs.available(p)]
@@ -216,6 +217,9 @@ def main():
     for which in args.which:
         if which == "idle":
             idle(names, args.corvane, args.idle_seconds)
+        elif which == "capture":
+            data, _ = build_input("plain", int(args.megabytes * 1e6))
+            capture.capture(args.corvane, data, MARKER, args.limit)
         else:
             display(names, args.corvane, args.limit, args.megabytes)
         print()

@@ -181,13 +181,17 @@ void processIncoming(Session& session) {
       }
       if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
       if (!st.tempAltEntry) {
-        if (const auto key = session.platform.pollKey()) throw KeyInterrupt{*key};
+        if (const auto key = session.platform.pollKey()) {
+          flushCapture(session);
+          throw KeyInterrupt{*key};
+        }
       }
       if (line.pendingCount() > 0) continue;
       if (st.xoffSent) {
         st.xoffSent = false;
         sendByte(session, kXon);
       }
+      flushCapture(session);
       if (st.tempAltEntry) saveCursor(session);
       return;
     }

@@ -4,6 +4,7 @@
 #include "core/file_slots.h"
 #include "core/screen_text.h"
 #include "core/status_line.h"
+#include "transfer/capture_file.h"
 
 namespace corvane {
 
@@ -52,6 +53,11 @@ void startCapture(Session& session) {
     files.remove(st.captureFileName);
     session.captureSlot = files.open(st.captureFileName, OpenMode::Records);
   } else {
+    session.captureSlot = std::make_unique<CaptureFile>(std::move(session.captureSlot));
+    // Nothing reaches the terminal before it is in the file.
+    session.platform.setBeforeDraw([&session] {
+      if (auto* file = dynamic_cast<CaptureFile*>(session.captureSlot.get())) file->flushQuietly();
+    });
     sendNotice(session, "===READY TO RECEIVE===");
   }
   st.statusMessage = " Receiving " + st.lastSpecs.receive + "  (ALT-R to Terminate)";
@@ -59,14 +65,30 @@ void startCapture(Session& session) {
   st.captureOn = true;
 }
 
-void writeCapture(Session& session, ByteView chunk) {
+namespace {
+
+template <class Step>
+void captureStep(Session& session, Step&& step) {
   try {
     if (!session.captureSlot) fail(ErrorCondition::BadFileNumber, "capture file not open");
-    session.captureSlot->write(chunk);
+    step(*session.captureSlot);
   } catch (const Failure& f) {
     recover(session, f, FailureSite::Capture, ResumePoint::ReceiveCommandEndsCapture);
     endCapture(session);
   }
+}
+
+}  // namespace
+
+void writeCapture(Session& session, ByteView chunk) {
+  captureStep(session, [&](File& file) { file.write(chunk); });
+}
+
+void flushCapture(Session& session) {
+  if (!session.state.captureOn) return;
+  captureStep(session, [](File& file) {
+    if (auto* capture = dynamic_cast<CaptureFile*>(&file)) capture->flush();
+  });
 }
 
 void endCapture(Session& session) {
@@ -77,6 +99,7 @@ void endCapture(Session& session) {
   printLine(session);
   printLine(session, "===RECEIPT OF FILE " + st.captureFileName + " TERMINATED===");
   printLine(session);
+  session.platform.setBeforeDraw({});
   // What the disk could not take has been reported already; the file is given up.
   closeSlotQuietly(session.captureSlot);
   drawStatusLine(session);

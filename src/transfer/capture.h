@@ -8,9 +8,12 @@ namespace corvane {
 // The receive file is open for appending in the capture slot; captureFileName names it.
 // XMODEM (receiveMode Xmodem): the file is made anew as 128-byte records first.
 void startCapture(Session& session);
-// The chunk as received (after stripping) goes to disk before the next one is read.
-// When the disk fills the capture ends; the program goes on showing the chunk.
+// The chunk as received (after stripping). It is on disk before the screen is drawn
+// with it, and at the latest when the incoming path flushes the capture at the end of
+// what it took (flushCapture). When the disk fills the capture ends; the program goes
+// on showing the chunk.
 void writeCapture(Session& session, ByteView chunk);
+void flushCapture(Session& session);
 void endCapture(Session& session);
 
 void screenDump(Session& session);
