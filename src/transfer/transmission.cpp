@@ -226,6 +226,8 @@ void sendNextRecord(Session& session) {
   SessionState& st = session.state;
   Transmission& t = current(session);
   const TransferMode mode = st.transmitMode;
+  // A recovery that closed every file leaves the transmission where it was.
+  if (!session.transmitSlot) reopenPrinterSlot(session);
   if (t.pacedResumeAt) {
     if (sendPaced(session, t.pacedRecord, *t.pacedResumeAt)) {
       t.commandKey = false;

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "platform/fault_file_system.h"
 #include "transfer_fixture.h"
 
 namespace corvane {
@@ -65,6 +66,17 @@ TEST_F(ChangeDirectory, ALoggedDriveThatIsNoLetterGivesCode15) {
   ASSERT_GT(code, 0) << screenDump();
   EXPECT_FALSE(screenHas("Current Directory is"));
   EXPECT_EQ(row(code + 1), "New  Directory  Name:");
+}
+
+TEST_F(ChangeDirectory, OtherReturnCodesAreShownAsTheyCome) {
+  FaultFileSystem drive{realFiles};
+  useFileSystem(drive);
+  drive.setNotReady(true);  // both services answer 21
+  command(alt('G'), "\\data\r");
+  EXPECT_TRUE(screenHas("Return Code from GETDIR = 21")) << screenDump();
+  const int code = rowWith("Invalid Return Code from CHDIR = 21");
+  ASSERT_GT(code, 0) << screenDump();
+  EXPECT_EQ(row(code + 1), "===CANCELLED===");
 }
 
 TEST_F(ChangeDirectory, TheEarlierEditionHasNoAltG) {
