@@ -118,7 +118,7 @@ void deleteFile(Session& session, OpenedFile opened) {
   printLine(session, key.extended ? Bytes() : Bytes(1, static_cast<char>(key.code)));
   closeSlotQuietly(opened.file);
   if (answer == "Y") {
-    if (attempt(session, FailureSite::FileSpecOpening, ResumePoint::TerminalLoop,
+    if (attempt(session, FailureSite::CommandKey, ResumePoint::TerminalLoop,
                 [&] { session.platform.files().remove(opened.spec.name); })) {
       session.platform.speaker().beep();
       printLine(session, " (deleted)");

@@ -1,3 +1,4 @@
+#include "platform/fault_file_system.h"
 #include "transfer_fixture.h"
 
 namespace corvane {
@@ -92,6 +93,26 @@ TEST_F(ViewAndDelete, DeleteShowsFiveLinesAndDeletesOnlyOnY) {
 
   command(alt('Y'), "f.txt\r\r");
   EXPECT_TRUE(screenHas("*** File not found. Try again.")) << screenDump();
+}
+
+TEST_F(ViewAndDelete, ADeleteTheDiskRefusesIsTheDrivesMatter) {
+  writeFile("F.TXT", "keep\r\n");
+  FaultFileSystem disk{realFiles};
+  useFileSystem(disk);
+  disk.setWriteProtected(true);
+  keys().pressNow(alt('Y'));
+  keys().typeNow("f.txt\ryx");
+  try {
+    TerminalLoop(*session).run();
+    ADD_FAILURE() << "the loop went on";
+  } catch (const Resume& resume) {
+    EXPECT_EQ(resume.point, ResumePoint::RestartFromKeyStrings);
+  } catch (const HeadlessScriptEnded&) {
+    ADD_FAILURE() << screenDump();
+  }
+  EXPECT_TRUE(screenHas("*** Can't read/write file in the default drive.")) << screenDump();
+  EXPECT_FALSE(screenHas(" (deleted)"));
+  EXPECT_TRUE(fileExists("F.TXT"));
 }
 
 }  // namespace
