@@ -19,6 +19,7 @@ enum class FailureSite : int {
   HangUp = 250,
   LineReopenNewParameters = 500,
   CommParamsReopening = 510,     // the parameters menu switching the line
+  LineReopenPreviousParameters = 520,  // the defaults editor cancelled after a refused line
   DirectoryListing = 310,
   FileSpecOpening = 320,
   ViewedFileReading = 330,
@@ -28,8 +29,10 @@ enum class FailureSite : int {
   Transmission = 360,
   XmodemReceive = 370,
   XmodemTransmit = 380,
+  KeyDirectory = 620,            // the key file opened, read or written by Alt-J/Alt-K
   AltKeysLoadOpening = 630,
   AltKeysSaveOpening = 640,
+  AltKeysSaveWriting = 645,
   DialingEntryLineOpening = 710,
   DialingEntryStripTable = 720,
 };

@@ -66,6 +66,7 @@ bool switchLine(Session& session, const LineOption& option) {
   try {
     session.line().closeLine();
     session.line().openLine(st.lineSpec);
+    st.lineLost = false;
     if (option.at450) {
       session.line().set450();
       st.rate450 = true;

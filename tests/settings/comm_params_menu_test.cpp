@@ -233,5 +233,16 @@ TEST_F(CommParamsMenu, ARefusedSwitchKeepsTheSettingsInEffectAndTheLineClosed) {
   EXPECT_FALSE(state().lineLost);
 }
 
+TEST_F(CommParamsMenu, ASwitchThatWorksAfterARefusalOpensTheLineForTyping) {
+  ready();
+  remote().failNextOpen(ErrorCondition::DeviceUnavailable);
+  menu("4");
+  ASSERT_TRUE(state().lineLost);
+  menu("4");
+  EXPECT_FALSE(state().lineLost);
+  EXPECT_TRUE(remote().dtr());
+  EXPECT_EQ(remote().spec()->baud, 1200);
+}
+
 }  // namespace
 }  // namespace corvane

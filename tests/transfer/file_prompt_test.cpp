@@ -70,6 +70,9 @@ TEST_F(FilePrompt, TheEarlierEditionRefusesAltDigitsAtThePrompt) {
 }
 
 TEST_F(FilePrompt, AQuestionMarkListsFilesInItsThreeForms) {
+  // Only the test's files in the directory: the program's own are read already.
+  std::filesystem::remove(dir.path() / "corvane.def");
+  std::filesystem::remove(dir.path() / "corvane.key");
   writeFile("A.TXT", "");
   writeFile("LETTER.DOC", "");
   writeFile("NOEXT", "");
@@ -78,8 +81,8 @@ TEST_F(FilePrompt, AQuestionMarkListsFilesInItsThreeForms) {
     const char* typed;
     std::vector<std::string> listed;
   } cases[] = {
-      {"?\r", {"A       .TXT corvane .def LETTER  .DOC longername.text NOEXT"}},
-      {"?b:\r", {"A       .TXT corvane .def LETTER  .DOC longername.text NOEXT"}},
+      {"?\r", {"A       .TXT LETTER  .DOC longername.text NOEXT"}},
+      {"?b:\r", {"A       .TXT LETTER  .DOC longername.text NOEXT"}},
       {"? *.txt\r", {"A       .TXT"}},
       {"?*.DOC\r", {"LETTER  .DOC"}},
   };
