@@ -7,7 +7,7 @@
 #include "core/line_input.h"
 #include "core/screen_text.h"
 #include "platform/scan_codes.h"
-#include "transfer/params_refusal.h"
+#include "settings/comm_params_menu.h"
 
 namespace corvane {
 
@@ -199,7 +199,7 @@ std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) 
     if (opened.option.needsEightBits() && st.commParams.dataBits != "8") {
       beep(session);
       printLine(session, "*** You must communicate at 8 DATA BITS for binary or XMODEM ***");
-      showParamsAfterRefusal(session);
+      commParamsMenuFromTransfer(session);
       return std::nullopt;
     }
     if (opened.option.isXmodem() && st.stripTable.count > 0) {
