@@ -10,6 +10,7 @@
 #include "core/program_end.h"
 #include "core/resume.h"
 #include "screen/split_screen.h"
+#include "transfer/capture.h"
 #include "transfer/transmission.h"
 
 namespace corvane {
@@ -66,7 +67,7 @@ bool TerminalLoop::pass() {
       case ResumeOwner::BeyondTheLoop:
         throw;
       case ResumeOwner::Unowned:
-        unownedResumeStop(session_, resume.point);
+        if (!goOnAfterFullDisk(session_, resume.point)) unownedResumeStop(session_, resume.point);
     }
   }
   return true;

@@ -137,4 +137,12 @@ void screenDump(Session& session) {
   endOfDump(session);
 }
 
+bool goOnAfterFullDisk(Session& session, ResumePoint point) {
+  if (point == ResumePoint::ReceiveCommandEndsCapture) {
+    if (session.state.captureOn) endCapture(session);
+    return true;
+  }
+  return point == ResumePoint::EndOfScreenDump;
+}
+
 }  // namespace corvane

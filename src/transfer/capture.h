@@ -1,6 +1,7 @@
 // Capture of received text into a file, and the screen dump (Alt-S) appended to the
 // dump file.
 #pragma once
+#include "core/resume.h"
 #include "core/session.h"
 
 namespace corvane {
@@ -17,5 +18,10 @@ void flushCapture(Session& session);
 void endCapture(Session& session);
 
 void screenDump(Session& session);
+
+// A full disk met by some other command goes on at the receive command (which ends the
+// capture) or at the end of a screen dump: here that is the terminal loop, after the
+// capture has ended. False for any other point.
+bool goOnAfterFullDisk(Session& session, ResumePoint point);
 
 }  // namespace corvane

@@ -164,8 +164,9 @@ TEST_F(TerminalLoopTest, IdleLoopWaitsInsteadOfPolling) {
 // after a full disk, with no capture command to catch it) must not pass silently as the
 // next pass, which would fail again on every chunk: the program stops and says why.
 TEST_F(TerminalLoopTest, ARecoveryThatNoRunningPartOwnsStopsTheProgramAndSaysSo) {
-  // A printer that reports a full disk: the handler goes on at the end of a screen
-  // dump, which is not running.
+  // A printer that reports a full disk during an XMODEM reception: the handler goes on
+  // at the receiver's cancel, which is not running.
+  state().receiveMode = TransferMode::Xmodem;
   state().printoutActive = true;
   session->printerSlot = platform.printers().openPrinter("LPT1:");
   platform.printerLog().failNext(RecordingPrinters::Step::Print, ErrorCondition::DiskFull);

@@ -64,6 +64,22 @@ TEST_F(Capture, AFullDiskEndsTheCaptureAndKeepsWhatFitted) {
   EXPECT_EQ(readFile("CAP.TXT"), "1234");
 }
 
+TEST_F(Capture, AFullDiskInAnotherCommandEndsTheCaptureAndTheTerminalGoesOn) {
+  command(alt('R'), "cap.txt\r");
+  // The printer stands for any other writer that finds the disk full.
+  state().printoutActive = true;
+  session->printerSlot = platform.printers().openPrinter("LPT1:");
+  platform.printerLog().failNext(RecordingPrinters::Step::Print, ErrorCondition::DiskFull);
+  remote().deliverNow("text\r");
+  runLoop();
+  EXPECT_TRUE(screenHas("===DISK IS FULL===")) << screenDump();
+  EXPECT_TRUE(screenHas("===RECEIPT OF FILE B:CAP.TXT TERMINATED==="));
+  EXPECT_FALSE(state().captureOn);
+  EXPECT_EQ(readFile("CAP.TXT"), "text\r");
+  typeAndRun("on");
+  EXPECT_EQ(remote().sentText(), "on");
+}
+
 TEST_F(Capture, TheScreenDumpRecordByteForByte) {
   screen().moveCursor(1, 1);
   screen().writeText("\xc9\xcd\xbb top row");
