@@ -313,11 +313,10 @@ Bytes minutesText(double minutes) {
 void startTransmission(Session& session, OpenedFile opened) {
   SessionState& st = session.state;
   const TransferMode mode = opened.option.transmitMode.value_or(TransferMode::Text);
-  closeSlotQuietly(opened.file);
-  std::unique_ptr<File> file = session.platform.files().open(opened.spec.name, OpenMode::Records);
-  // The transmission holds the printer's slot: printer echo waits until it ends.
+  // The transmission holds the printer's slot: printer echo waits until it ends. The
+  // file stays open for reading as the prompt opened it (a write-protected disk will do).
   closeSlot(session.printerSlot);
-  session.transmitSlot = std::move(file);
+  session.transmitSlot = std::move(opened.file);
   st.transferFileName = opened.spec.name;
   st.transmitMode = mode;
 

@@ -1,5 +1,6 @@
 #include "transfer/transmission.h"
 
+#include "platform/fault_file_system.h"
 #include "transfer_fixture.h"
 
 namespace corvane {
@@ -41,6 +42,23 @@ TEST_F(Transmission, BinaryAndTextSendWhatTheirRulesSay) {
     EXPECT_TRUE(screenHas("===END OF FILE B:F.TXT===")) << c.name << "\n" << screenDump();
     EXPECT_EQ(screenHas("(sending file as binary...)"), c.option == "=b") << c.name;
   }
+}
+
+TEST_F(Transmission, AFileOnAWriteProtectedDiskIsSentAndTheSlotReopenedForReading) {
+  FaultFileSystem disk{realFiles};
+  useFileSystem(disk);
+  disk.setWriteProtected(true);
+  writeFile("F.TXT", std::string(300, 'r'));
+  keys().pressNow(alt('T'));
+  keys().typeNow("f.txt\r");
+  // Printout switched on after the first record and off after the second: switching
+  // off opens the transmission's file again by name.
+  keys().pressNow(kCtrlPgUp);
+  command(kCtrlPgUp);
+  EXPECT_TRUE(screenHas("===Printout OFF===")) << screenDump();
+  EXPECT_FALSE(state().printoutActive);
+  EXPECT_EQ(remote().sentText(), std::string(300, 'r'));
+  EXPECT_TRUE(screenHas("===END OF FILE B:F.TXT===")) << screenDump();
 }
 
 TEST_F(Transmission, NoticesTellTheRemoteOfTheStartAndTheEnd) {
