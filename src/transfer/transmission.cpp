@@ -191,6 +191,7 @@ void sendLastRecord(Session& session) {
     line.sendBytes(ByteView(&c, 1));
     if (mode == TransferMode::Paced && c == kReturn) {
       screen.writeText("\r");
+      t.lastKey.reset();
       paceWait(session, true);
     } else if (mode != TransferMode::Binary && c != kLineFeed) {
       screen.writeText(ByteView(&c, 1));
