@@ -3,7 +3,7 @@
 namespace corvane {
 
 namespace {
-constexpr std::size_t kWriteAt = 4096;  // the receive queue's capacity
+constexpr std::size_t kWriteAt = 64 * 1024;  // bounds what is held; drawing flushes sooner
 }  // namespace
 
 void CaptureFile::flush() {

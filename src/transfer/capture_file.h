@@ -1,6 +1,6 @@
 // The capture file as the incoming path writes it: received chunks are gathered and
-// written a queue's worth at a time, and always before the screen shows them (the
-// capture sees to that) and before the file is closed.
+// written at the end of each burst the incoming path takes (64 KB at most), always
+// before the screen shows them (the capture sees to that) and before the file closes.
 #pragma once
 #include <memory>
 #include <optional>

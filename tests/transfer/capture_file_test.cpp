@@ -8,18 +8,18 @@ namespace {
 
 class CaptureFileTest : public HeadlessFixture {};
 
-TEST_F(CaptureFileTest, GathersUntilAQueuesWorthOrAFlushAndClosesWithAllOfIt) {
+TEST_F(CaptureFileTest, GathersUntil64KbOrAFlushAndClosesWithAllOfIt) {
   CaptureFile file(realFiles.open("CAP.TXT", OpenMode::Append));
-  file.write(std::string(4000, 'a'));
+  file.write(std::string(65000, 'a'));
   EXPECT_EQ(readFile("CAP.TXT"), "");
-  file.write(std::string(96, 'b'));
-  EXPECT_EQ(readFile("CAP.TXT").size(), 4096u);
+  file.write(std::string(536, 'b'));
+  EXPECT_EQ(readFile("CAP.TXT").size(), 65536u);
   file.write("tail");
   file.flush();
-  EXPECT_EQ(readFile("CAP.TXT"), std::string(4000, 'a') + std::string(96, 'b') + "tail");
+  EXPECT_EQ(readFile("CAP.TXT"), std::string(65000, 'a') + std::string(536, 'b') + "tail");
   file.write("last");
   file.close();
-  EXPECT_EQ(readFile("CAP.TXT").substr(4100), "last");
+  EXPECT_EQ(readFile("CAP.TXT").substr(65540), "last");
 }
 
 TEST_F(CaptureFileTest, AFailureBeforeDrawingIsReportedByTheNextFlush) {
