@@ -14,9 +14,13 @@ void CaptureFile::flush() {
   }
   if (waiting_.empty()) return;
   // What a failed write did not take is given up: part of it may be on disk already.
-  Bytes bytes = std::move(waiting_);
-  waiting_.clear();
-  file_->write(bytes);
+  try {
+    file_->write(waiting_);
+  } catch (...) {
+    waiting_.clear();
+    throw;
+  }
+  waiting_.clear();  // the room stays for the next burst
 }
 
 void CaptureFile::flushQuietly() noexcept {
