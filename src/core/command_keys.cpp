@@ -6,6 +6,9 @@
 #include "core/screen_text.h"
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
+#include "macros/alt_key_entry.h"
+#include "macros/alt_key_sets.h"
+#include "macros/key_directory.h"
 #include "platform/scan_codes.h"
 
 namespace corvane {
@@ -45,6 +48,8 @@ std::optional<Bytes> deleteText(Session&, scan::Code) { return Bytes("\x7f"); }
 
 std::optional<Bytes> macroText(Session& session, scan::Code code) { return keyString(session, Key::scan(code)); }
 
+std::optional<Bytes> altKeyEntryText(Session& session, scan::Code) { return altKeyEntry(session); }
+
 // Tested in this order; the first row that holds the key and whose feature the edition
 // has wins. Keys in no row are ignored.
 constexpr CommandRow kCommands[] = {
@@ -56,10 +61,12 @@ constexpr CommandRow kCommands[] = {
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
+    {scan::AltJ, scan::AltK, nullptr, run<keyDirectory>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
     {scan::ShiftF1, scan::CtrlF10, nullptr, macroText},
     {scan::Alt1, scan::Alt0, nullptr, macroText},
+    {scan::AltEquals, scan::AltEquals, nullptr, altKeyEntryText},
     {scan::AltE, scan::AltE, nullptr, run<toggleEcho>},
     {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
@@ -72,6 +79,8 @@ constexpr CommandRow kCommands[] = {
     {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
     {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
     {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
+    {scan::AltI, scan::AltI, &Edition::altKeySets, run<loadAltKeys>},
+    {scan::AltU, scan::AltU, &Edition::altKeySets, run<saveAltKeys>},
 };
 
 }  // namespace

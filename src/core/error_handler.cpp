@@ -16,8 +16,15 @@ void inlineMessage(Session& session, ByteView text) {
   showInlineMessage(session);
 }
 
+// What waited for the printer goes with it: kept, it would fail the next printout at
+// once or print before its new lines.
+void stopPrintout(SessionState& st) {
+  st.printoutActive = false;
+  st.printBuffer.clear();
+}
+
 void printoutOffAfterFailure(Session& session) {
-  session.state.printoutActive = false;
+  stopPrintout(session.state);
   inlineMessage(session, "PRINTOUT OFF");
   // The printer is being given up on: a second complaint from it changes nothing.
   closeSlotQuietly(session.printerSlot);
@@ -32,7 +39,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
     case 6:
       speaker.beep();
       inlineMessage(session, "CHECK PRINTER");
-      st.printoutActive = false;
+      stopPrintout(st);
       break;
     case 7:
       speaker.beep();
@@ -68,7 +75,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       break;
     case 14:
       inlineMessage(session, "OVERFLOW--PRINTOUT OFF");
-      st.printoutActive = false;
+      stopPrintout(st);
       closeSlotQuietly(session.printerSlot);
       break;
     case 15:
@@ -108,6 +115,10 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
     case 24:
       speaker.beep();
       printLine(session, "===File NOT FOUND===");
+      break;
+    case kBadAltKeysFileNameRule:
+      speaker.beep();
+      printLine(session, "*** " + fileErrorText(failure.condition()) + " Try again.");
       break;
     case kLineLostRule:
       inlineMessage(session, "");

@@ -26,8 +26,10 @@ enum class FailureSite : int {
   Transmission = 360,
   XmodemReceive = 370,
   XmodemTransmit = 380,
+  KeyDirectory = 620,            // the key file opened, read or written by Alt-J/Alt-K
   AltKeysLoadOpening = 630,
   AltKeysSaveOpening = 640,
+  AltKeysSaveWriting = 645,
   DialingEntryLineOpening = 710,
   DialingEntryStripTable = 720,
 };

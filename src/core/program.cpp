@@ -14,8 +14,10 @@
 
 namespace corvane {
 
-int runProgram(Platform& platform, const Edition& edition, std::string& finalReport) {
+int runProgram(Platform& platform, const Edition& edition, std::string& finalReport,
+               const SettingOverrides& commandLine) {
   Session session(platform, edition);
+  session.commandLine = commandLine;
   try {
     // Where start-up begins before the next terminal loop; none: the loop goes on at once.
     std::optional<StartupEntry> entry = StartupEntry::Beginning;
@@ -36,7 +38,12 @@ int runProgram(Platform& platform, const Edition& edition, std::string& finalRep
     finalReport = exit.report;
     return exit.status;
   } catch (const TerminationRequested& termination) {
-    closeEverything(session);
+    // A second signal while the files are closed (a printer command still running)
+    // cuts the wait short: the program ends all the same.
+    try {
+      closeEverything(session);
+    } catch (const TerminationRequested&) {
+    }
     return exitStatusForSignal(termination.signal);
   }
 }
@@ -46,7 +53,7 @@ int runProgram(Platform& platform, const Edition& edition) {
   return runProgram(platform, edition, report);
 }
 
-int runOnLinux(const Edition& edition) {
+int runOnLinux(const Edition& edition, const SettingOverrides& commandLine) {
   const std::string& name = edition.programName;
   std::string finalReport;
   int status = kExitNonRecoverable;
@@ -54,7 +61,7 @@ int runOnLinux(const Edition& edition) {
   // report is printed, however the run ended.
   try {
     LinuxPlatform platform;
-    status = runProgram(platform, edition, finalReport);
+    status = runProgram(platform, edition, finalReport, commandLine);
   } catch (const std::exception& e) {
     finalReport = name + ": " + e.what();
   } catch (...) {

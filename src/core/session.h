@@ -8,6 +8,7 @@
 #include "editions/edition.h"
 #include "platform/platform.h"
 #include "settings/defaults_table.h"
+#include "settings/setting_overrides.h"
 
 namespace corvane {
 
@@ -18,6 +19,8 @@ struct Session {
   const Edition& edition;
   SessionState state;
   DefaultsTable defaults;
+  // Settings the command line gave for this run.
+  SettingOverrides commandLine;
 
   // The capture slot: the capture file, or a file a command borrows it for.
   std::unique_ptr<File> captureSlot;

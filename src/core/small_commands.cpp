@@ -69,6 +69,7 @@ void togglePrintout(Session& session) {
     return;
   }
   printoutOff(SessionTerminal(session).terminal());
+  session.state.printBuffer.clear();
   attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] {
     reopenPrinterSlot(session);
   });

@@ -6,6 +6,7 @@
 #include "core/program_end.h"
 #include "core/screen_text.h"
 #include "core/status_line.h"
+#include "macros/key_file.h"
 #include "settings/defaults_table.h"
 
 namespace corvane {
@@ -28,13 +29,21 @@ void reportWriteFailure(Session& session, const Failure& failure) {
   endIfNoSerialPort(session, handleFailure(session, failure, FailureSite::DefaultsFileWriting));
 }
 
-// The factory settings are in effect afterwards, whether the file could be written or not.
+// The table applied, with the settings the command line gave for this run in it.
+void applySettings(Session& session) {
+  overrideSettings(session.defaults, session.commandLine);
+  applyDefaults(session);
+}
+
+// The factory settings are in effect afterwards, whether the file could be written or not,
+// with those of the command line over them.
 void rebuildSettings(Session& session) {
   try {
     rebuildDefaults(session);
   } catch (const Failure& failure) {
     reportWriteFailure(session, failure);
   }
+  if (session.commandLine.any()) applySettings(session);
 }
 
 void reinitialiseSettings(Session& session) {
@@ -83,7 +92,7 @@ Step readSettings(Session& session) {
   }
   switch (outcome) {
     case DefaultsOutcome::Ok:
-      applyDefaults(session);
+      applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Missing:
       rebuildSettings(session);
@@ -94,7 +103,7 @@ Step readSettings(Session& session) {
       } catch (const Failure& failure) {
         reportWriteFailure(session, failure);
       }
-      applyDefaults(session);
+      applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Bad:
       break;
@@ -118,8 +127,22 @@ void drawStartScreen(Session& session) {
   drawBanner(session);
 }
 
-// The function-key strings are loaded from the key file here.
-void loadKeyStrings(Session&) {}
+// The function-key strings from corvane.key. After a drive failure the user mends the
+// drive and the file is opened again; after any other the strings stay as they were
+// and start-up goes on.
+void loadKeyStrings(Session& session) {
+  for (;;) {
+    try {
+      loadKeyFile(session);
+      return;
+    } catch (const Failure& failure) {
+      const ResumePoint point = handleFailure(session, failure, FailureSite::KeyStringsLoading);
+      endIfNoSerialPort(session, point);
+      if (point != ResumePoint::RestartFromKeyStrings) return;
+      session.screen().clearScreen();
+    }
+  }
+}
 
 // The line opened and the modem initialised. False when the settings were rebuilt
 // and the line is to be tried again with them.
@@ -134,6 +157,12 @@ bool openLine(Session& session, bool factorySettings) {
     return true;
   } catch (const Failure& failure) {
     if (session.lineFailureReason.empty()) session.lineFailureReason = failure.what();
+    // The line the command line asked for: corvane.def is not at fault, and other
+    // settings would not be what the user asked for.
+    if (session.commandLine.any()) {
+      closeEverything(session);
+      throw ProgramExit{kExitNoSerialPort, session.edition.programName + ": " + failure.what()};
+    }
     const FailureSite site = factorySettings ? FailureSite::LineOpeningFactorySettings : FailureSite::LineOpeningAtStartup;
     const ResumePoint point = handleFailure(session, failure, site);
     endIfNoSerialPort(session, point);

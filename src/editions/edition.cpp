@@ -67,6 +67,7 @@ const std::vector<Bytes> kEarlierSummaryLines = {
 Edition makeCurrent() {
   Edition e;
   e.programName = "corvane";
+  e.editionName = "current edition";
   e.version = "840120";
   e.proceed = "===Proceed...";
   e.printoutOnText = "===Printout ON ===";
@@ -80,6 +81,7 @@ Edition makeCurrent() {
 Edition makeEarlier() {
   Edition e;
   e.programName = "corvane-lite";
+  e.editionName = "earlier edition";
   e.defaultsCount = 29;
   e.version = "830326";
   e.proceed = "===Proceed ...";

@@ -1,5 +1,6 @@
 // What tells the two programs apart: corvane and the earlier, smaller corvane-lite.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -8,6 +9,7 @@ namespace corvane {
 
 struct Edition {
   Bytes programName;               // the program's command name, for reports
+  Bytes editionName;               // for --version
   int defaultsCount = 30;          // entries of the defaults table
   Bytes version;                   // Shift-Tab
   Bytes proceed;                   // the ready marker

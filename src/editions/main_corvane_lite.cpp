@@ -1,4 +1,4 @@
-#include "core/program.h"
+#include "editions/command_line.h"
 #include "editions/edition.h"
 
-int main() { return corvane::runOnLinux(corvane::Edition::earlier()); }
+int main(int argc, char** argv) { return corvane::runFromCommandLine(corvane::Edition::earlier(), argc, argv); }

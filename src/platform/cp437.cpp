@@ -40,4 +40,12 @@ char32_t cp437Glyph(std::uint8_t code) {
   return kHigh[code - 128];
 }
 
+std::optional<std::uint8_t> cp437Code(char32_t character) {
+  if (character >= 32 && character < 127) return static_cast<std::uint8_t>(character);
+  for (std::size_t i = 0; i < kHigh.size(); ++i) {
+    if (kHigh[i] == character) return static_cast<std::uint8_t>(128 + i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace corvane

@@ -18,4 +18,12 @@ class Idle {
 // Waits through idle() until the clock reaches the deadline.
 void waitUntil(Idle& idle, const Clock& clock, Micros deadline);
 
+// How long a wait for something idle() does not watch (a modem signal, a printer
+// pipe) sleeps before it looks again.
+inline constexpr Micros kLookAgainInterval = 10'000;
+
+// One wait through idle() before looking again: it returns by the deadline, if any,
+// and after kLookAgainInterval at most.
+void idleBeforeLookingAgain(Idle& idle, const Clock& clock, std::optional<Micros> deadline);
+
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/scan_codes.h"
 
 namespace corvane {
@@ -136,50 +137,107 @@ std::optional<std::vector<int>> parameters(ByteView text) {
 }  // namespace
 
 void KeyDecoder::feed(ByteView bytes, Micros now) {
-  if (!pending_.empty() && now >= deadline_) settle();
+  if (waiting() && now >= deadline_) settle();
   for (char c : bytes) consume(static_cast<std::uint8_t>(c), now);
 }
 
-std::optional<Key> KeyDecoder::next(Micros now) {
-  if (!pending_.empty() && now >= deadline_) settle();
-  if (keys_.empty()) return std::nullopt;
-  Key k = keys_.front();
-  keys_.pop_front();
-  return k;
+std::optional<KeyEvent> KeyDecoder::next(Micros now) {
+  if (waiting() && now >= deadline_) settle();
+  if (events_.empty()) return std::nullopt;
+  KeyEvent e = events_.front();
+  events_.pop_front();
+  return e;
 }
 
 std::optional<Micros> KeyDecoder::deadline() const {
-  if (pending_.empty()) return std::nullopt;
+  if (!waiting()) return std::nullopt;
   return deadline_;
 }
 
 // NUL (Ctrl-@, Ctrl-Space) is the extended key 3 on the PC, never a NUL byte.
 void KeyDecoder::plain(std::uint8_t b) {
   if (b == 0) {
-    keys_.push_back(Key::scan(scan::CtrlAt));
+    events_.push_back(Key::scan(scan::CtrlAt));
   } else {
-    keys_.push_back(Key::byte(b == 127 ? 8 : b));
+    events_.push_back(Key::byte(b == 127 ? 8 : b));
   }
 }
 
 void KeyDecoder::settle() {
+  if (utf8Left_ > 0) {
+    events_.push_back(Refused{kMalformed});
+    utf8Left_ = 0;
+    return;
+  }
   if (pending_ == "\x1b") {
-    keys_.push_back(Key::byte(kEsc));
+    events_.push_back(Key::byte(kEsc));
   } else if (pending_ == "\x1bO") {
-    keys_.push_back(Key::scan(*altScan('O')));
+    events_.push_back(Key::scan(*altScan('O')));
   } else if (pending_ == "\x1b[") {
-    keys_.push_back(Key::byte(kEsc));
-    keys_.push_back(Key::byte('['));
+    events_.push_back(Key::byte(kEsc));
+    events_.push_back(Key::byte('['));
   }
   pending_.clear();
   overlong_ = false;
 }
 
+// The lead byte tells how many continuation bytes follow; C0, C1 and F5-FF never lead
+// (they would give overlong forms or code points past U+10FFFF).
+void KeyDecoder::startCharacter(std::uint8_t lead, Micros now) {
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    utf8Left_ = 1;
+    utf8Bits_ = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    utf8Left_ = 2;
+    utf8Bits_ = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    utf8Left_ = 3;
+    utf8Bits_ = lead & 0x07u;
+  } else {
+    events_.push_back(Refused{kMalformed});
+    return;
+  }
+  utf8Lead_ = lead;
+  deadline_ = now + kEscapePause;
+}
+
+void KeyDecoder::continueCharacter(std::uint8_t b, Micros now) {
+  // After E0, F0 the shortest forms only; after ED no surrogates; after F4 nothing past U+10FFFF.
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (utf8Lead_ == 0xE0) low = 0xA0;
+  if (utf8Lead_ == 0xED) high = 0x9F;
+  if (utf8Lead_ == 0xF0) low = 0x90;
+  if (utf8Lead_ == 0xF4) high = 0x8F;
+  if (b < low || b > high) {
+    settle();
+    consume(b, now);
+    return;
+  }
+  utf8Lead_ = 0;
+  utf8Bits_ = (utf8Bits_ << 6) | (b & 0x3Fu);
+  deadline_ = now + kEscapePause;
+  if (--utf8Left_ == 0) character(utf8Bits_);
+}
+
+void KeyDecoder::character(char32_t c) {
+  if (auto code = cp437Code(c)) {
+    events_.push_back(Key::byte(*code));
+  } else {
+    events_.push_back(Refused{c});
+  }
+}
+
 void KeyDecoder::consume(std::uint8_t b, Micros now) {
+  if (utf8Left_ > 0) {
+    continueCharacter(b, now);
+    return;
+  }
   if (pending_.empty()) {
     if (b == kEsc) {
       pending_.assign(1, static_cast<char>(kEsc));
       deadline_ = now + kEscapePause;
+    } else if (b >= 0x80 && encoding_ == Encoding::Utf8) {
+      startCharacter(b, now);
     } else {
       plain(b);
     }
@@ -191,7 +249,7 @@ void KeyDecoder::consume(std::uint8_t b, Micros now) {
       deadline_ = now + kEscapePause;
     } else if (auto scan = altScan(b)) {
       pending_.clear();
-      keys_.push_back(Key::scan(*scan));
+      events_.push_back(Key::scan(*scan));
     } else {
       settle();
       consume(b, now);
@@ -202,7 +260,7 @@ void KeyDecoder::consume(std::uint8_t b, Micros now) {
   if (pending_ == "\x1b[[") {  // the Linux console's F1-F5: ESC [ [ A..E
     if (b >= 0x40 && b <= 0x7E) {
       pending_.clear();
-      if (b >= 'A' && b <= 'E') keys_.push_back(Key::scan(functionKey(b - 'A' + 1).plain));
+      if (b >= 'A' && b <= 'E') events_.push_back(Key::scan(functionKey(b - 'A' + 1).plain));
     } else {
       settle();
       consume(b, now);
@@ -248,13 +306,13 @@ void KeyDecoder::finish(std::uint8_t final) {
     if (!mods) return;
     if (final == '^' || final == '@') mods->ctrl = true;
     if (final == '$' || final == '@' || key->shifted) mods->shift = true;
-    keys_.push_back(Key::scan(resolve(key->codes, *mods)));
+    events_.push_back(Key::scan(resolve(key->codes, *mods)));
     return;
   }
 
   if (!csi && p.empty()) {
     if (auto ch = keypadChar(final)) {
-      keys_.push_back(Key::byte(*ch));
+      events_.push_back(Key::byte(*ch));
       return;
     }
   }
@@ -262,7 +320,7 @@ void KeyDecoder::finish(std::uint8_t final) {
   // rxvt: ESC [ a..d are Shift-arrows, ESC O a..d Ctrl-arrows.
   if (final >= 'a' && final <= 'd' && p.empty()) {
     const Codes* arrow = letterKey(static_cast<std::uint8_t>(final - 'a' + 'A'));
-    keys_.push_back(Key::scan(resolve(*arrow, csi ? Modifiers{true, false, false} : Modifiers{false, true, false})));
+    events_.push_back(Key::scan(resolve(*arrow, csi ? Modifiers{true, false, false} : Modifiers{false, true, false})));
     return;
   }
 
@@ -280,7 +338,7 @@ void KeyDecoder::finish(std::uint8_t final) {
   }
   auto mods = xtermModifiers(m);
   if (!mods) return;
-  keys_.push_back(Key::scan(resolve(*key, *mods)));
+  events_.push_back(Key::scan(resolve(*key, *mods)));
 }
 
 }  // namespace corvane

@@ -23,9 +23,17 @@
 //   first byte that cannot belong to it; that byte is then decoded afresh.
 // - A sequence still incomplete kEscapePause after its last byte is settled: a lone ESC
 //   is the key ESC, ESC O is Alt-O, ESC [ is ESC then "[", anything longer is dropped.
+// - From a UTF-8 terminal, a character outside ASCII is the one-byte key of its PC code
+//   (é is 130, ─ is 196). One the PC's character set lacks (€), or a picture of a
+//   control code (☺), is Refused: no PC key types it, and the keyboard beeps. A
+//   malformed sequence (a stray continuation byte, an overlong form, a surrogate, a lead
+//   byte broken off by another byte or by the pause) is Refused as U+FFFD, each maximal
+//   piece once; the byte that broke it off is decoded afresh. From a terminal of
+//   another character set, bytes 128-255 pass through as keys.
 #pragma once
 #include <deque>
 #include <optional>
+#include <variant>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -33,30 +41,54 @@
 
 namespace corvane {
 
+// A character typed that no PC key gives (U+FFFD for malformed input).
+struct Refused {
+  char32_t character = 0;
+  bool operator==(const Refused&) const = default;
+};
+
+// What the decoder makes of the input, in the order it was typed.
+using KeyEvent = std::variant<Key, Refused>;
+
 class KeyDecoder {
  public:
   static constexpr Micros kEscapePause = 40'000;
+  static constexpr char32_t kMalformed = 0xFFFD;
+
+  // How the terminal encodes characters outside ASCII: UTF-8, or one byte each.
+  enum class Encoding { EightBit, Utf8 };
+
+  explicit KeyDecoder(Encoding encoding) : encoding_(encoding) {}
 
   // Bytes read from the terminal at time `now`.
   void feed(ByteView bytes, Micros now);
-  // The next decoded key, if any; an incomplete sequence whose deadline has come by
-  // `now` is settled first.
-  std::optional<Key> next(Micros now);
+  // The next decoded key or refusal, if any; an incomplete sequence whose deadline has
+  // come by `now` is settled first.
+  std::optional<KeyEvent> next(Micros now);
   // While an incomplete sequence waits: the moment it will be settled.
   std::optional<Micros> deadline() const;
 
  private:
+  bool waiting() const { return !pending_.empty() || utf8Left_ > 0; }
   void consume(std::uint8_t b, Micros now);
   void settle();
   void plain(std::uint8_t b);
-  void alt(std::uint8_t b);
   void finish(std::uint8_t final);
+  void startCharacter(std::uint8_t lead, Micros now);
+  void continueCharacter(std::uint8_t b, Micros now);
+  void character(char32_t c);
 
   static constexpr std::size_t kMaxSequence = 16;
+  Encoding encoding_;
   Bytes pending_;         // an incomplete sequence, starting with ESC
   bool overlong_ = false;  // the pending sequence outgrew kMaxSequence; it will be dropped
+  // An incomplete UTF-8 character: its bits so far, the continuation bytes still to
+  // come, and its lead byte until the first of them (which the lead restricts) has come.
+  char32_t utf8Bits_ = 0;
+  int utf8Left_ = 0;
+  std::uint8_t utf8Lead_ = 0;
   Micros deadline_ = 0;
-  std::deque<Key> keys_;
+  std::deque<KeyEvent> events_;
 };
 
 }  // namespace corvane

@@ -132,6 +132,11 @@ std::string filePath(ByteView dosName) {
   return path;
 }
 
+[[noreturn]] void refuseKind(const std::string& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) failErrno(EISDIR, "open " + path);
+  fail(ErrorCondition::BadFileName, "open " + path + ": not a regular file");
+}
+
 bool lessIgnoringCase(const Bytes& a, const Bytes& b) {
   Bytes ua = toUpper(a), ub = toUpper(b);
   return ua != ub ? ua < ub : a < b;
@@ -163,14 +168,23 @@ std::unique_ptr<File> LinuxFileSystem::open(ByteView dosName, OpenMode mode) {
       flags |= O_RDWR | O_CREAT;
       break;
   }
-  int fd = ::open(path.c_str(), flags, 0666);
+  // Only regular files: a FIFO would block the open (and a reader), a device such as
+  // /dev/zero never ends. Looked at before opening, so an output open truncates nothing
+  // else, and again on the descriptor, opened without blocking, in case it changed.
+  if (struct stat before; ::stat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) refuseKind(path, before);
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) failErrno(errno, "open " + path);
-  struct stat st;
-  int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (e != 0) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
     ::close(fd);
     failErrno(e, "open " + path);
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    refuseKind(path, st);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(fd, mode, path);
 }
 

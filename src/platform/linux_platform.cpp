@@ -16,6 +16,7 @@
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_type.h"
 #include "platform/termios_serial_line.h"
 
 namespace corvane {
@@ -52,16 +53,19 @@ struct LinuxPlatform::Parts {
   TerminalBell bell{STDOUT_FILENO};
   Speaker speaker{bell, clock, *idle};
   Screen screen;
-  TermiosSerialLine line{clock};
-  TerminalKeyboard keyboard{STDIN_FILENO, clock};
-  LinuxPrinters printers;
+  TermiosSerialLine line{clock, *idle};
+  TerminalKeyboard keyboard{STDIN_FILENO, clock, bell};
+  LinuxPrinters printers{*idle, clock};
   LinuxFileSystem files;
   int signals = openSignalDescriptor();
   std::uint64_t drawnVersion = ~std::uint64_t{0};
   Micros lastDraw = 0;
+  bool terminalGoneTold = false;
 };
 
-LinuxPlatform::LinuxPlatform() : parts_(std::make_unique<Parts>(this)) {
+LinuxPlatform::LinuxPlatform() {
+  requireUsableTerminal(stdout);  // before the terminal is touched at all
+  parts_ = std::make_unique<Parts>(this);
   parts_->screen.setBell([this] { parts_->speaker.beep(); });
 }
 
@@ -105,8 +109,12 @@ std::optional<Key> LinuxPlatform::pollKey() {
 
 void LinuxPlatform::idle(std::optional<Micros> deadline) {
   Parts& p = *parts_;
-  // The terminal has gone (end of input, hang-up): nobody is left to type.
-  if (p.keyboard.ended()) throw TerminationRequested{SIGHUP};
+  // The terminal has gone (end of input, hang-up): nobody is left to type. Said once,
+  // so that the waits of the program's ending (a printer command finishing) still run.
+  if (p.keyboard.ended() && !p.terminalGoneTold) {
+    p.terminalGoneTold = true;
+    throw TerminationRequested{SIGHUP};
+  }
   draw();
   pollfd fds[3];
   nfds_t count = 0;

@@ -99,13 +99,17 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t n) {
 
 class PipePrinter : public WidthOutput {
  public:
-  PipePrinter(int fd, pid_t pid, std::string command, int width, int timeoutMs)
-      : WidthOutput(width), fd_(fd), pid_(pid), command_(std::move(command)), timeoutMs_(timeoutMs) {}
+  PipePrinter(int fd, pid_t pid, std::string command, int width, Idle& idle, const Clock& clock, int timeoutMs)
+      : WidthOutput(width), fd_(fd), pid_(pid), command_(std::move(command)), idle_(idle), clock_(clock),
+        timeoutMs_(timeoutMs) {}
+  // Waits for nothing: this also runs while the program is being ended, when a wait
+  // could only stop it. A command that has not finished yet is left to finish alone.
   ~PipePrinter() override {
-    try {
-      close();
-    } catch (const Failure&) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      if (failed_) ::kill(-pid_, SIGTERM);
     }
+    if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
   }
 
   void close() override {
@@ -114,8 +118,13 @@ class PipePrinter : public WidthOutput {
     fd_ = -1;
     if (failed_) ::kill(-pid_, SIGTERM);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_ || (r < 0 && errno != EINTR)) break;
+      // Left here by the program's end, the command finishes by itself.
+      if (r == 0) idleBeforeLookingAgain(idle_, clock_, std::nullopt);
     }
+    pid_ = -1;
     if (failed_) return;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
       fail(ErrorCondition::DeviceIoError, "printer command \"" + command_ + "\" failed");
@@ -133,14 +142,24 @@ class PipePrinter : public WidthOutput {
       }
       if (errno == EINTR) continue;
       if (errno != EAGAIN) failWith(ErrorCondition::DeviceIoError, errnoText("printer command \"" + command_ + "\"", errno));
-      pollfd p{fd_, POLLOUT, 0};
-      int ready = ::poll(&p, 1, timeoutMs_);
-      if (ready == 0) failWith(ErrorCondition::DeviceTimeout, "printer command \"" + command_ + "\" takes no output");
-      // POLLERR (the command has gone) shows as EPIPE on the next write.
+      waitForRoom();
     }
   }
 
  private:
+  // The program's idle wait does not watch the pipe: look at it again and again until
+  // it takes output (or reports the command gone, which the next write tells).
+  void waitForRoom() {
+    const Micros deadline = clock_.now() + static_cast<Micros>(timeoutMs_) * 1000;
+    for (;;) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, 0) > 0) return;
+      if (clock_.now() >= deadline)
+        failWith(ErrorCondition::DeviceTimeout, "printer command \"" + command_ + "\" takes no output");
+      idleBeforeLookingAgain(idle_, clock_, deadline);
+    }
+  }
+
   [[noreturn]] void failWith(ErrorCondition condition, const std::string& detail) {
     failed_ = true;
     fail(condition, detail);
@@ -149,11 +168,14 @@ class PipePrinter : public WidthOutput {
   int fd_;
   pid_t pid_;
   std::string command_;
+  Idle& idle_;
+  const Clock& clock_;
   int timeoutMs_;
   bool failed_ = false;
 };
 
-std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int width, int timeoutMs) {
+std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int width, Idle& idle, const Clock& clock,
+                                            int timeoutMs) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) fail(ErrorCondition::DeviceUnavailable, errnoText("printer pipe", errno));
   posix_spawn_file_actions_t actions;
@@ -182,13 +204,16 @@ std::unique_ptr<PrinterOutput> startCommand(const std::string& command, int widt
     fail(ErrorCondition::DeviceUnavailable, errnoText("printer command \"" + command + "\"", e));
   }
   ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  return std::make_unique<PipePrinter>(fds[1], pid, command, width, timeoutMs);
+  return std::make_unique<PipePrinter>(fds[1], pid, command, width, idle, clock, timeoutMs);
 }
 
 }  // namespace
 
-LinuxPrinters::LinuxPrinters(const std::map<Bytes, std::string>& devicePaths, int pipeTimeoutMs)
-    : files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
+LinuxPrinters::LinuxPrinters(Idle& idle, const Clock& clock, const std::map<Bytes, std::string>& devicePaths,
+                             int pipeTimeoutMs)
+    : idle_(idle),
+      clock_(clock),
+      files_{{"LPT1:", "lpt1.prn"}, {"LPT2:", "lpt2.prn"}, {"LPT3:", "lpt3.prn"}, {"PRN:", "prn.prn"}},
       pipeTimeoutMs_(pipeTimeoutMs) {
   for (const auto& [name, path] : devicePaths) files_[toUpper(name)] = path;
 }
@@ -213,7 +238,7 @@ std::unique_ptr<PrinterOutput> LinuxPrinters::openPrinter(ByteView name) {
     Bytes key = deviceKey(name);
     auto width = widths_.find(key);
     int columns = width == widths_.end() ? PrintWidth::kDefault : width->second;
-    if (key[0] == '|') return startCommand(key.substr(1), columns, pipeTimeoutMs_);
+    if (key[0] == '|') return startCommand(key.substr(1), columns, idle_, clock_, pipeTimeoutMs_);
     auto device = files_.find(key);
     const std::string path = device != files_.end() ? device->second : pathForWriting(linuxPath(key));
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/printer.h"
 
 namespace corvane {
@@ -17,7 +19,10 @@ namespace corvane {
 // that takes nothing for the pipe time-out DeviceTimeout; closing waits for the command
 // and reports DeviceIoError when it exited with a status other than 0. After a failure
 // closing ends the command (its process group) instead of waiting for it, and reports
-// nothing more.
+// nothing more. Both waits, for the pipe to take output and for the command to end, go
+// through the program's idle wait, so the screen is drawn and signals are served
+// meanwhile. An output destroyed without close() never waits: the command gets the end
+// of its input and finishes by itself.
 //
 // The command runs in a process group of its own with its output and errors thrown
 // away, so it can neither draw on the program's terminal nor get its signals. SIGPIPE is
@@ -32,7 +37,8 @@ class LinuxPrinters : public Printers {
  public:
   // `devicePaths` points device names (such as "LPT1:") at other paths than their .prn
   // files, for tests ("/dev/full" as a printer out of paper).
-  explicit LinuxPrinters(const std::map<Bytes, std::string>& devicePaths = {}, int pipeTimeoutMs = 10000);
+  LinuxPrinters(Idle& idle, const Clock& clock, const std::map<Bytes, std::string>& devicePaths = {},
+                int pipeTimeoutMs = 10000);
 
   std::unique_ptr<PrinterOutput> openPrinter(ByteView name) override;
   void setPrinterWidth(ByteView name, int columns) override;
@@ -41,6 +47,8 @@ class LinuxPrinters : public Printers {
   // The name widths are kept under; BadFileName when it is no printer nor file name.
   Bytes deviceKey(ByteView name) const;
 
+  Idle& idle_;
+  const Clock& clock_;
   std::map<Bytes, std::string> files_;
   std::map<Bytes, int> widths_;
   int pipeTimeoutMs_;

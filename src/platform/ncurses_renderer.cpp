@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/cp437.h"
+#include "platform/terminal_type.h"
 
 namespace corvane {
 namespace {
@@ -31,13 +33,16 @@ constexpr int kBlinkingBlock = 1, kBlinkingUnderline = 3;
 
 }  // namespace
 
+std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
+  return "corvane: resize this window to at least " + std::to_string(kMinColumns) + "x" +
+         std::to_string(kMinRows) + " (it is " + std::to_string(columns) + "x" + std::to_string(rows) + ")";
+}
+
 NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType) : out_(out) {
+  requireUsableTerminal(out, terminalType);
   chooseUtf8Locale();
   term_ = newterm(terminalType, out, in);
-  if (!term_) {
-    const char* name = terminalType ? terminalType : std::getenv("TERM");
-    throw std::runtime_error(std::string("unknown terminal type ") + (name ? name : "(none)"));
-  }
+  if (!term_) throw std::runtime_error("the terminal cannot be set up for drawing");
   set_term(term_);
   // newterm leaves the terminal in cbreak mode, which lets Ctrl-C raise a signal again.
   raw();
@@ -61,9 +66,16 @@ NcursesRenderer::~NcursesRenderer() {
   set_term(term_);
   char name[] = "Se";
   const char* reset = tigetstr(name);
-  if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) putp(reset);
+  if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) sendDirectly(reset);
   endwin();
   delscreen(term_);
+}
+
+// Past ncurses (whose putp writes to stdout, whatever terminal it draws into): where
+// these stand among its output does not matter.
+void NcursesRenderer::sendDirectly(const char* sequence) {
+  std::fputs(sequence, out_);
+  std::fflush(out_);
 }
 
 NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
@@ -93,7 +105,7 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
 
 void NcursesRenderer::showNotice(int columns) {
   erase();
-  mvaddnstr(0, 0, kTooSmallNotice, columns);
+  mvaddnstr(0, 0, tooSmallNotice(COLS, LINES).c_str(), columns);
   curs_set(0);
   refresh();
   noticeShown_ = true;
@@ -103,7 +115,17 @@ void NcursesRenderer::showNotice(int columns) {
 
 void NcursesRenderer::draw(const Screen& screen) {
   set_term(term_);
-  if (LINES < kMinRows || COLS < kMinColumns) {
+  const bool tooSmall = LINES < kMinRows || COLS < kMinColumns;
+  if (!sizeAsked_) {
+    // Only at the start: later the size is the user's choice.
+    sizeAsked_ = true;
+    if (tooSmall) {
+      const std::string request = "\x1b[8;" + std::to_string(std::max(LINES, kMinRows)) + ";" +
+                                  std::to_string(std::max(COLS, kMinColumns)) + "t";
+      sendDirectly(request.c_str());
+    }
+  }
+  if (tooSmall) {
     if (!noticeShown_) showNotice(COLS);
     return;
   }
@@ -136,7 +158,7 @@ void NcursesRenderer::draw(const Screen& screen) {
   // A PC cursor whose top scan line is in the lower half is an underline.
   const int mode = !screen.cursorVisible() ? 0 : screen.cursorShapeFirst() >= 5 ? 1 : 2;
   if (mode != cursorMode_) {
-    if (mode != 0 && cursorStyle_) putp(tparm(cursorStyle_, mode == 1 ? kBlinkingUnderline : kBlinkingBlock));
+    if (mode != 0 && cursorStyle_) sendDirectly(tparm(cursorStyle_, mode == 1 ? kBlinkingUnderline : kBlinkingBlock));
     // Some terminals' "very visible" (screen, tmux) does not show a hidden cursor:
     // show it as normal first.
     if (mode == 2 && cursorMode_ != 1) curs_set(1);

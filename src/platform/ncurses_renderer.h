@@ -2,14 +2,17 @@
 // Unicode glyphs, the PC's 16 colours as the terminal's, the cursor where the model has
 // it and in its shape. Drawing is coalesced: the platform calls draw() when it is about
 // to wait (and now and then while busy), and only rows that changed since the last draw
-// are sent. The picture stands at the top left; a terminal smaller than 80x25 shows a
-// one-line notice instead until it is made large enough.
+// are sent. The picture stands at the top left; a terminal smaller than 80x25 is asked
+// once, at the first draw, to grow to 80x25 (xterm's window operation CSI 8;rows;cols t;
+// terminals that do not take it ignore it), and shows a one-line notice saying how to
+// resize instead until it is made large enough.
 //
 // Make it after the TerminalSession and destroy it before: ncurses gives back, at its
 // end, the mode it found.
 #pragma once
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "platform/screen.h"
 
@@ -21,13 +24,15 @@ class NcursesRenderer {
  public:
   static constexpr int kMinRows = Screen::kRows;
   static constexpr int kMinColumns = Screen::kMaxColumns;
-  static constexpr const char* kTooSmallNotice = "corvane needs a terminal of at least 80x25";
+  // The one line shown while the terminal is `columns` x `rows`, too small.
+  static std::string tooSmallNotice(int columns, int rows);
 
   // Takes over the terminal written through `out` and read through `in` (the user's
   // tty); `terminalType` null means $TERM. Sets the character-type locale to the
   // user's, or C.UTF-8 when that one is not UTF-8, so that the glyphs can be drawn; the
   // other locale categories stay as they are (numbers keep their C form). Throws
-  // std::runtime_error for a terminal type that is not known.
+  // std::runtime_error for a terminal type that is not known or cannot place the
+  // cursor (requireUsableTerminal).
   NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType = nullptr);
   ~NcursesRenderer();  // ends ncurses: the terminal's own screen and cursor come back
   NcursesRenderer(const NcursesRenderer&) = delete;
@@ -46,6 +51,7 @@ class NcursesRenderer {
   };
   Look lookOf(Colour colour);
   void showNotice(int columns);
+  void sendDirectly(const char* sequence);
 
   ::screen* term_ = nullptr;
   std::FILE* out_;
@@ -59,6 +65,7 @@ class NcursesRenderer {
   std::array<std::array<Cell, Screen::kMaxColumns>, Screen::kRows> drawn_{};
   bool valid_ = false;
   bool noticeShown_ = false;
+  bool sizeAsked_ = false;
   int cursorRow_ = -1, cursorColumn_ = -1;
   int cursorMode_ = -1;  // 0 hidden, 1 underline, 2 block
 };

@@ -1,16 +1,53 @@
 #include "platform/terminal_keyboard.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace corvane {
 
+KeyDecoder::Encoding terminalEncoding() {
+  if (locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+    const bool utf8 = std::strcmp(nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    freelocale(user);
+    return utf8 ? KeyDecoder::Encoding::Utf8 : KeyDecoder::Encoding::EightBit;
+  }
+  // A locale that is not installed here still tells what the terminal sends: judge
+  // by its name, as the C library would have chosen it.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+      name = value;
+      break;
+    }
+  }
+  std::string lower;
+  for (const char* c = name ? name : ""; *c; ++c) {
+    if (*c != '-') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  }
+  return lower.find(".utf8") != std::string::npos ? KeyDecoder::Encoding::Utf8 : KeyDecoder::Encoding::EightBit;
+}
+
 std::optional<Key> TerminalKeyboard::pollKey() {
-  if (auto key = decoder_.next(clock_.now())) return key;
+  if (auto key = nextKey()) return key;
   service();
-  return decoder_.next(clock_.now());
+  return nextKey();
+}
+
+std::optional<Key> TerminalKeyboard::nextKey() {
+  while (auto event = decoder_.next(clock_.now())) {
+    if (const Key* key = std::get_if<Key>(&*event)) return *key;
+    bell_.ring();
+  }
+  return std::nullopt;
 }
 
 void TerminalKeyboard::service() {

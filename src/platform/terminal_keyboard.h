@@ -1,15 +1,24 @@
 // The keyboard of the real terminal: reads what its descriptor holds, never waiting,
 // and decodes it into PC keys. The descriptor is expected in raw mode (TerminalSession).
+// A character typed that no PC key gives rings the bell instead of becoming a key.
 #pragma once
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
+#include "platform/speaker.h"
 
 namespace corvane {
 
+// How the user's terminal encodes what is typed, as the user's locale (LC_ALL, LC_CTYPE,
+// LANG) tells it: UTF-8 when its codeset is UTF-8. Read from the environment, so that a
+// program locale chosen for drawing does not change the answer.
+KeyDecoder::Encoding terminalEncoding();
+
 class TerminalKeyboard : public Keyboard {
  public:
-  TerminalKeyboard(int fd, const Clock& clock) : fd_(fd), clock_(clock) {}
+  TerminalKeyboard(int fd, const Clock& clock, Bell& bell,
+                   KeyDecoder::Encoding encoding = terminalEncoding())
+      : fd_(fd), clock_(clock), bell_(bell), decoder_(encoding) {}
 
   // A decoded key, reading once (without waiting) when none is decoded yet.
   std::optional<Key> pollKey() override;
@@ -23,8 +32,12 @@ class TerminalKeyboard : public Keyboard {
   bool ended() const { return ended_; }
 
  private:
+  // The next key decoded so far; the bell rings for each refusal on the way to it.
+  std::optional<Key> nextKey();
+
   int fd_;
   const Clock& clock_;
+  Bell& bell_;
   KeyDecoder decoder_;
   bool ended_ = false;
 };

@@ -4,10 +4,26 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
 namespace corvane {
+namespace {
+
+// Whatever the terminal does not take is lost: its mode matters more than the Alt mode.
+void writeAll(int fd, const char* text) noexcept {
+  std::size_t left = std::strlen(text);
+  while (left > 0) {
+    ssize_t n = write(fd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
 
 std::atomic<TerminalSession*> TerminalSession::active_{nullptr};
 
@@ -36,6 +52,7 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
     active_.store(nullptr);
     throw std::system_error(error, std::generic_category(), "terminal raw mode");
   }
+  writeAll(fd_, kAltSendsEscape);
 }
 
 TerminalSession::~TerminalSession() {
@@ -48,6 +65,7 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::restore() noexcept {
   if (restored_.exchange(true)) return;
   int saved = errno;  // a signal handler must leave errno as it found it
+  writeAll(fd_, kAltRestored);  // before the mode, whose TCSADRAIN lets it reach the terminal
   tcsetattr(fd_, TCSADRAIN, &saved_);
   errno = saved;
 }

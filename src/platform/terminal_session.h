@@ -5,6 +5,11 @@
 // on a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT are caught, the terminal
 // restored, and the signal raised again).
 //
+// xterm sends Alt-x as a meta character (8-bit, or UTF-8) unless told otherwise: the
+// session saves xterm's "Alt sends ESC" mode (XTSAVE of DECSET 1036), turns it on, and
+// gives the saved one back (XTRESTORE) with the terminal mode. Terminals that always send
+// ESC, or that do not know the mode, ignore the three sequences.
+//
 // Make it before the renderer and let it outlive it: the renderer's end gives back the
 // mode it found, which is this one's raw mode, and then this one gives back the user's.
 #pragma once
@@ -25,8 +30,12 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
+  static constexpr const char* kAltSendsEscape = "\x1b[?1036s\x1b[?1036h";
+  static constexpr const char* kAltRestored = "\x1b[?1036r";
+
   int descriptor() const { return fd_; }
-  // Gives the terminal its saved mode back; later calls do nothing. Async-signal-safe.
+  // Gives the terminal its saved mode (and Alt mode) back; later calls do nothing.
+  // Async-signal-safe.
   void restore() noexcept;
   // restore() of the active session, if any: for signal handlers and atexit, which
   // cannot be handed the object. Async-signal-safe.

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <linux/serial.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -147,7 +145,12 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   t.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | INPCK | IMAXBEL);
   // CIBAUD too: a separate input speed left by an earlier exact speed would survive.
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | CIBAUD);
-  t.c_cflag |= lineFormatFlags(spec) | CLOCAL | CREAD | HUPCL;
+  tcflag_t format = lineFormatFlags(spec);
+  // A device without modem lines (a pseudo-terminal) holds 8 bits without parity only.
+  // Asking it for more makes tcsetattr fail once the rest of the settings is already
+  // in place (a second open), so it is asked for what it can hold.
+  if (!hasModemLines) format = (format & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  t.c_cflag |= format | CLOCAL | CREAD | HUPCL;
   // VMIN 1 makes an empty non-blocking read EAGAIN, so that 0 can only mean a hang-up.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -161,9 +164,7 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   // tcsetattr succeeds when any part took: only reading back tells.
   termios back{};
   if (::tcgetattr(fd, &back) != 0) refused(spec, errorText(errno));
-  // A pseudo-terminal has no line format and always reports 8 bits without parity.
-  tcflag_t checked = hasModemLines ? kFormatFlags : kFormatFlags & ~static_cast<tcflag_t>(CSIZE | PARENB);
-  if ((back.c_cflag & checked) != (t.c_cflag & checked)) refused(spec, "parity, data or stop bits");
+  if ((back.c_cflag & kFormatFlags) != (t.c_cflag & kFormatFlags)) refused(spec, "parity, data or stop bits");
   if (auto speeds = readExactSpeeds(fd)) {
     if (!closeEnough(speeds->output, spec.baud) || !closeEnough(speeds->input, spec.baud))
       refused(spec, std::to_string(spec.baud) + " bit/s");
@@ -219,15 +220,17 @@ void TermiosSerialLine::waitForSignal(int signal, int waitMs, const char* name) 
     Micros now = clock_.now();
     if (now >= deadline)
       fail(ErrorCondition::DeviceTimeout, std::string(name) + " not raised within " + std::to_string(waitMs) + " ms");
-    pause(-1, 0, deadline - now);
+    // A change of the modem signals wakes no poll(): look again soon.
+    idleBeforeLookingAgain(idle_, clock_, deadline);
   }
 }
 
 void TermiosSerialLine::waitForOutputRoom() {
   Micros lastProgress = clock_.now();
   while (queuedOutput() > kOutputLimit) {
-    pause(fd_, POLLOUT, kStalledOutput - (clock_.now() - lastProgress));
     std::size_t before = queuedOutput();
+    // The idle wait watches the descriptor for room while output waits, and writes.
+    idle_.idle(lastProgress + kStalledOutput);
     topUp();
     flushOutput();
     throwWriteFault();
@@ -237,13 +240,6 @@ void TermiosSerialLine::waitForOutputRoom() {
     else if (now - lastProgress >= kStalledOutput)
       fail(ErrorCondition::DeviceTimeout, spec_.devicePath + " has taken nothing for 10 seconds");
   }
-}
-
-// Short slices, so that a wait measured by the clock ends soon after its deadline.
-void TermiosSerialLine::pause(int fd, short events, Micros longest) {
-  int ms = static_cast<int>(std::clamp<Micros>((longest + 999) / 1000, 1, 10));
-  pollfd p{fd, events, 0};
-  ::poll(fd >= 0 ? &p : nullptr, fd >= 0 ? 1 : 0, ms);
 }
 
 void TermiosSerialLine::flushOutput() {
@@ -348,9 +344,12 @@ void TermiosSerialLine::sendBreak() {
     if (unsupported(errno)) return;
     fail(ErrorCondition::DeviceIoError, spec_.devicePath + ": break: " + errorText(errno));
   }
-  const Micros until = clock_.now() + ticksToMicros(3);
-  for (Micros now = clock_.now(); now < until; now = clock_.now()) pause(-1, 0, until - now);
-  ::ioctl(fd_, TIOCCBRK);
+  // The break ends even when the wait is left early (the program is asked to end).
+  struct EndBreak {
+    int fd;
+    ~EndBreak() { ::ioctl(fd, TIOCCBRK); }
+  } endBreak{fd_};
+  waitUntil(idle_, clock_, clock_.now() + ticksToMicros(3));
 }
 
 void TermiosSerialLine::set450() {

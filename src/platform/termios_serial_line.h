@@ -1,10 +1,13 @@
 // The serial line on a Linux tty device through termios: non-blocking, raw, with the
 // receive queue filled from the descriptor and an output buffer that never drops bytes.
+// Its waits (CTS/DSR, output the device does not take, the break) go through the
+// program's idle wait, so that the screen is drawn and signals are served meanwhile.
 #pragma once
 #include <cstddef>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/line_spec.h"
 #include "platform/receive_queue.h"
 #include "platform/serial_line.h"
@@ -27,7 +30,7 @@ class TermiosSerialLine final : public SerialLine {
   // queue is nearly full only when the device holds more: the sender is ahead.
   static constexpr std::size_t kRefillBelow = 255;
 
-  explicit TermiosSerialLine(const Clock& clock) : clock_(clock) {}
+  TermiosSerialLine(const Clock& clock, Idle& idle) : clock_(clock), idle_(idle) {}
   ~TermiosSerialLine() override { closeLine(); }
   TermiosSerialLine(const TermiosSerialLine&) = delete;
   TermiosSerialLine& operator=(const TermiosSerialLine&) = delete;
@@ -60,9 +63,9 @@ class TermiosSerialLine final : public SerialLine {
   void waitForSignal(int signal, int waitMs, const char* name);
   void waitForOutputRoom();
   std::size_t queuedOutput() const { return output_.size() - outputStart_; }
-  void pause(int fd, short events, Micros longest);
 
   const Clock& clock_;
+  Idle& idle_;
   int fd_ = -1;
   LineSpec spec_;
   ReceiveQueue queue_;

@@ -8,6 +8,11 @@ void waitUntil(Idle& idle, const Clock& clock, Micros deadline) {
   while (clock.now() < deadline) idle.idle(deadline);
 }
 
+void idleBeforeLookingAgain(Idle& idle, const Clock& clock, std::optional<Micros> deadline) {
+  Micros next = clock.now() + kLookAgainInterval;
+  idle.idle(deadline && *deadline < next ? *deadline : next);
+}
+
 Key waitKey(Platform& platform) {
   for (;;) {
     if (auto key = platform.pollKey()) return *key;

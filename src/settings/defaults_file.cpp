@@ -11,6 +11,9 @@ namespace corvane {
 
 namespace {
 
+// The marker twice and 30 pairs, each text at most 255 bytes, quoted, with separators.
+constexpr std::size_t kLongestDefaultsFile = 2 * (255 + 4) + 30 * (2 * (255 + 2) + 3) + 1;
+
 bool readsMarker(ItemReader& items) {
   try {
     return items.next() == kFileMarker;
@@ -40,7 +43,7 @@ DefaultsOutcome readDefaultsFile(Session& session) {
     if (failure.condition() == ErrorCondition::FileNotFound) return DefaultsOutcome::Missing;
     throw;
   }
-  Bytes data = readWholeFile(*file);
+  Bytes data = readWholeFile(*file, kLongestDefaultsFile);
   file->close();
 
   const Edition& edition = session.edition;
@@ -100,7 +103,7 @@ BackupOutcome keepDefaultsBackup(Session& session) {
     if (failure.condition() == ErrorCondition::FileNotFound) return BackupOutcome::NothingToKeep;
     throw;
   }
-  const Bytes old = readWholeFile(*in);
+  const Bytes old = readWholeFile(*in, kLongestDefaultsFile);
   in->close();
   // The factory file holds nothing of the user's: an older copy that may is kept.
   if (old == defaultsFileBytes(factoryDefaults(session.edition))) return BackupOutcome::NothingToKeep;

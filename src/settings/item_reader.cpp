@@ -1,5 +1,7 @@
 #include "settings/item_reader.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 
 namespace corvane {
@@ -59,9 +61,13 @@ Bytes ItemReader::next() {
   return item;
 }
 
-Bytes readWholeFile(File& file) {
+Bytes readWholeFile(File& file, std::size_t limit) {
   Bytes all;
-  for (Bytes chunk = file.read(4096); !chunk.empty(); chunk = file.read(4096)) all += chunk;
+  while (all.size() < limit) {
+    Bytes chunk = file.read(std::min<std::size_t>(4096, limit - all.size()));
+    if (chunk.empty()) break;
+    all += chunk;
+  }
   return all;
 }
 

@@ -38,7 +38,9 @@ class ItemReader {
   std::size_t pos_ = 0;
 };
 
-// Every byte of a file opened for sequential reading; failures of the file are thrown.
-Bytes readWholeFile(File& file);
+// The bytes of a file opened for sequential reading, at most `limit` of them (what the
+// format can hold: a longer file is damaged, and never read into memory whole);
+// failures of the file are thrown.
+Bytes readWholeFile(File& file, std::size_t limit);
 
 }  // namespace corvane

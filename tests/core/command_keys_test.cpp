@@ -129,8 +129,8 @@ TEST_F(CommandKeys, TextKeysAreEchoed) {
 TEST_F(CommandKeys, KeysWithoutACommandDoNothing) {
   const Key ignored[] = {extended(1), extended(2), extended(14), extended(57), extended(79), extended(82), extended(118), extended(130),
                          extended(133), extended(200), extended(255), alt('R'), alt('V'), kPgDn, kPgUp, alt('T'),
-                         alt('P'), alt('D'), alt('J'), alt('K'), alt('Z'), alt('S'), alt('F'), alt('Y'),
-                         extended(119), alt('G'), alt('I'), alt('U'), extended(131)};
+                         alt('P'), alt('D'), alt('Z'), alt('S'), alt('F'), alt('Y'),
+                         extended(119), alt('G')};
   const auto before = screenRows();
   const SessionState was = state();
   for (const Key& k : ignored) pressAndRun({k});
@@ -172,8 +172,10 @@ TEST_F(CommandKeys, PrintoutToggleOpensAndClosesThePrinter) {
     EXPECT_EQ(platform.printerLog().openCount(), 1);
     EXPECT_EQ(platform.printerLog().output("LPT1:"), "\x1b" "E");
     EXPECT_GT(rowWith("===Printout ON ==="), 0);
+    state().printBuffer = "a line not yet ended";
     pressAndRun({toggle});
     EXPECT_FALSE(state().printoutActive);
+    EXPECT_EQ(state().printBuffer, "");
     EXPECT_EQ(platform.printerLog().openCount(), 0);
     EXPECT_GT(rowWith("===Printout OFF==="), 0);
   }

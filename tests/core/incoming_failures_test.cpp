@@ -34,6 +34,7 @@ TEST_F(IncomingFailures, PrintBufferOverflowSwitchesPrintoutOff) {
   EXPECT_EQ(resumeAfter(std::string(100, 'q')), ResumePoint::TerminalLoop);
   EXPECT_TRUE(shown("<<OVERFLOW--PRINTOUT OFF>>")) << screenDump();
   EXPECT_FALSE(state().printoutActive);
+  EXPECT_EQ(state().printBuffer, "") << "stale text would fail or precede the next printout";
   EXPECT_EQ(session().printerSlot, nullptr);
   EXPECT_EQ(platform.printerLog().openCount(), 0);
 }

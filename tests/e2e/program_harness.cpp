@@ -312,7 +312,8 @@ std::string PaneScreen::dump() const {
 
 // ---- tmux
 
-TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& command) {
+TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& command, int columns,
+                   int rows) {
   // The server's socket lives in a directory of the pane's own, so it goes away with it
   // and the program's directory holds only what the test puts there.
   socket_ = (home_ / "socket").string();
@@ -325,8 +326,8 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& co
             "set -g remain-on-exit-format ''\n"
             "setw -g alternate-screen off\n");
   CommandResult r = run({"tmux", "-S", socket_, "-f", config.string(), "new-session", "-d", "-s",
-                         "e2e", "-x", "80", "-y", "25", "-c", directory.string(), "-e",
-                         "LANG=C.UTF-8", command});
+                         "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
+                         directory.string(), "-e", "LANG=C.UTF-8", command});
   if (r.status != 0) throw std::runtime_error("tmux new-session failed: " + r.output);
   panePid_ = static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "-t", "e2e",
                                                 "#{pane_pid}"})));

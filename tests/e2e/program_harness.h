@@ -106,8 +106,10 @@ class PaneScreen {
 // leaves on the screen can still be read after it has ended.
 class TmuxPane {
  public:
-  // `command` is a shell command line run in `directory` with LANG=C.UTF-8.
-  TmuxPane(const std::filesystem::path& directory, const std::string& command);
+  // `command` is a shell command line run in `directory` with LANG=C.UTF-8, in a pane
+  // of `columns` x `rows` (at most 25 rows are read).
+  TmuxPane(const std::filesystem::path& directory, const std::string& command, int columns = 80,
+           int rows = 25);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;

@@ -63,6 +63,28 @@ TEST(ProgramStart, CreatesTheFactoryDefaultsFileInAnEmptyDirectory) {
   EXPECT_EQ(*file, defaultsFileBytes(factorySettings(30)));
 }
 
+// 80x24 is where xterm, GNOME Terminal and Konsole start. The program asks for 80x25
+// (tmux does not take the request) and meanwhile says how to get the room it needs.
+TEST(ProgramStart, InAnEightyByTwentyFourTerminalSaysHowToResizeAndDrawsOnceResized) {
+  ProgramOnLine run;
+  writeFile(run.dir / "corvane.def", defaultsFileBytes(settingsForDevice(run.line.devicePath())));
+  run.pane.emplace(run.dir.path(), std::string("exec ") + CORVANE_BINARY, 80, 24);
+  TmuxPane& pane = *run.pane;
+  const std::string notice = "corvane: resize this window to at least 80x25 (it is 80x24)";
+  ASSERT_TRUE(pane.waitForText(notice)) << pane.lastDump();
+  PaneScreen s = pane.screen();
+  EXPECT_EQ(s.row(1), notice) << s.dump();
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(s.row(r), "") << "row " << r << "\n" << s.dump();
+  EXPECT_FALSE(pane.paneDead());
+
+  pane.resize(80, 25);
+  ASSERT_TRUE(pane.waitForScreen([](const PaneScreen& sc) {
+    return sc.row(1).starts_with(kProceed) && sc.row(25) == kHelpLine && sc.contains("CORVANE III");
+  })) << pane.lastDump();
+  pane.type("live");
+  EXPECT_EQ(run.line.receiveUntil("live"), "live");
+}
+
 class TerminalOnLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -179,6 +201,27 @@ TEST_F(TerminalOnLine, SendsTypedKeysToTheLineUnchanged) {
     pane().type("#");
     got += run.line.receiveUntil("#");
     EXPECT_EQ(got, c.expected + "#") << c.name;
+  }
+}
+
+// A UTF-8 terminal sends é as two bytes; the PC keyboard typed its code, 130.
+TEST_F(TerminalOnLine, SendsTypedCharactersOutsideAsciiAsTheirPcCodes) {
+  struct Case {
+    std::string name, typed, sent;
+  };
+  const std::vector<Case> cases = {
+      {"e acute", "\u00e9", "\x82"},
+      {"pound", "\u00a3", "\x9c"},
+      {"u umlaut", "\u00fc", "\x81"},
+      {"box line", "\u2500", "\xc4"},
+      {"in a word", "caf\u00e9", "caf\x82"},
+      {"euro, which the PC lacks: nothing", "\u20ac", ""},
+      {"malformed: nothing", "\xc3", ""},
+  };
+  for (const auto& c : cases) {
+    pane().bytes(c.typed);
+    pane().type("#");  // the marker: whatever the case sent arrives before it
+    EXPECT_EQ(run.line.receiveUntil("#"), c.sent + "#") << c.name;
   }
 }
 

@@ -51,5 +51,16 @@ TEST(Cp437, EveryCodeHasItsOwnPrintableGlyphButTheBlanks) {
   EXPECT_EQ(cp437Glyph(0), cp437Glyph(32));
 }
 
+TEST(Cp437, TypedCharactersGiveTheCodeShowingThem) {
+  for (int code = 32; code < 256; ++code) {
+    if (code == 127) continue;
+    EXPECT_EQ(cp437Code(cp437Glyph(static_cast<std::uint8_t>(code))), code) << "code " << code;
+  }
+  // Pictures of control codes stay pictures: typing one must not act as Ctrl-A or
+  // Backspace. The rest are characters the PC's set does not have.
+  const char32_t refused[] = {U'☺', U'♪', U'◘', U'⌂', U'€', U'œ', U'Ł', 0x80, 0x2028, U'😀', 0};
+  for (char32_t c : refused) EXPECT_EQ(cp437Code(c), std::nullopt) << "U+" << std::hex << int(c);
+}
+
 }  // namespace
 }  // namespace corvane

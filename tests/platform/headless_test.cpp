@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "headless_fixture.h"
+#include "platform/headless/hayes_modem.h"
 
 namespace corvane {
 namespace {
@@ -306,6 +307,193 @@ TEST_F(HeadlessPlatformTest, BreakHoldsThreeTicksAndSet450IsRecorded) {
   EXPECT_EQ(events[1].kind, LineEvent::Kind::Set450);
   EXPECT_EQ(events[2].kind, LineEvent::Kind::Break);
   EXPECT_EQ(events[2].time, 0);
+}
+
+// --- line speed, paced remote bytes and responders
+
+// Takes what arrives on the line, through the platform's idle, until time `until`;
+// each byte with the time it entered the queue.
+std::vector<SentByte> receiveUntil(HeadlessPlatform& platform, Micros until) {
+  std::vector<SentByte> got;
+  SerialLine& line = platform.line();
+  for (;;) {
+    for (char c : line.receiveBytes(line.pendingCount())) got.push_back({platform.clock().now(), c});
+    if (platform.clock().now() >= until) return got;
+    platform.idle(until);
+  }
+}
+
+Bytes textOf(const std::vector<SentByte>& bytes) {
+  Bytes out;
+  for (const auto& b : bytes) out += b.byte;
+  return out;
+}
+
+TEST_F(HeadlessPlatformTest, ByteTimeFollowsTheSpeedAndFormatOfTheLine) {
+  struct Case {
+    const char* spec;
+    bool set450;
+    Micros oneByte;
+    Micros threeBytes;
+  };
+  const Case cases[] = {
+      {"COM1:300,E,7,1", false, 33'333, 100'000},  // 10 bits
+      {"COM1:300,N,8,1", false, 33'333, 100'000},  // 10 bits
+      {"COM1:1200,E,7,2", false, 9'166, 27'500},   // 11 bits
+      {"COM1:2400,N,5,1", false, 2'916, 8'750},    // 7 bits
+      {"COM1:300,N,8,1", true, 22'222, 66'666},    // set450: 10 bits at 450 bit/s
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spec);
+    platform.line().openLine(c.spec);
+    if (c.set450) platform.line().set450();
+    EXPECT_EQ(remote().durationOf(1), c.oneByte);
+    EXPECT_EQ(remote().durationOf(3), c.threeBytes);
+  }
+  // The time line of the bytes does not drift with their number.
+  platform.line().openLine("COM1:300,E,7,1");
+  EXPECT_EQ(remote().durationOf(300), seconds(10));
+}
+
+TEST_F(HeadlessPlatformTest, SentBytesTakeTheirTimeAndTheTransmitterEmptiesAfterTheLast) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:300,E,7,1,CS,DS");
+  remote().setByteTiming(true);
+  EXPECT_TRUE(line.transmitterEmpty());
+  line.sendBytes("AT");
+  line.sendLine("Z");  // right behind the first two
+  EXPECT_EQ(now(), 0);  // the send returns at once; the bytes go out on the clock
+  EXPECT_THAT(remote().sent(), ElementsAre(SentByte{33'333, 'A'}, SentByte{66'666, 'T'}, SentByte{100'000, 'Z'},
+                                           SentByte{133'333, '\r'}));
+  EXPECT_FALSE(line.transmitterEmpty());
+  platform.idle(133'332);
+  EXPECT_FALSE(line.transmitterEmpty());
+  platform.idle(133'333);
+  EXPECT_TRUE(line.transmitterEmpty());
+  // A send after a pause starts at its own time.
+  platform.idle(seconds(1));
+  line.sendBytes("x");
+  EXPECT_EQ(remote().sent().back(), (SentByte{seconds(1) + 33'333, 'x'}));
+}
+
+TEST_F(HeadlessPlatformTest, SendBeyondTheBufferWaitsForTheLineAndServesTheRemoteMeanwhile) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:9600,N,8,1,CS,DS");
+  remote().setByteTiming(true);
+  remote().deliver(millis(50), "meanwhile");
+  const std::size_t extra = 100;
+  const Micros idlesBefore = static_cast<Micros>(platform.idleCount());
+  line.sendBytes(Bytes(ScriptedSerialLine::kTransmitBuffer + extra, 'b'));
+  // It returns once what is left fits the buffer, having waited through idle.
+  EXPECT_EQ(now(), remote().durationOf(ScriptedSerialLine::kTransmitBuffer + extra) -
+                       remote().durationOf(ScriptedSerialLine::kTransmitBuffer));
+  EXPECT_GT(static_cast<Micros>(platform.idleCount()), idlesBefore);
+  EXPECT_EQ(line.receiveBytes(line.pendingCount()), "meanwhile");
+  EXPECT_FALSE(line.transmitterEmpty());
+  platform.idle(remote().durationOf(ScriptedSerialLine::kTransmitBuffer + extra));
+  EXPECT_TRUE(line.transmitterEmpty());
+}
+
+TEST_F(HeadlessPlatformTest, PacedRemoteBytesArriveOneByOneAndQueueBehindEachOther) {
+  platform.line().openLine("COM1:1200,N,8,1,CS,DS");  // 8333 us a byte
+  remote().deliverPaced(seconds(1), "OK");
+  remote().deliverPaced(seconds(1), "!");  // the remote is still sending "OK"
+  remote().deliver(seconds(1), "now");     // unpaced bytes come at their time
+  EXPECT_EQ(remote().remoteBusyUntil(), seconds(1) + 25'000);
+  auto got = receiveUntil(platform, seconds(2));
+  EXPECT_THAT(got, ElementsAre(SentByte{seconds(1), 'n'}, SentByte{seconds(1), 'o'}, SentByte{seconds(1), 'w'},
+                               SentByte{seconds(1) + 8'333, 'O'}, SentByte{seconds(1) + 16'666, 'K'},
+                               SentByte{seconds(1) + 25'000, '!'}));
+}
+
+// A responder playing an XMODEM receiver: it answers each whole 132-byte block with
+// ACK, however the block is split into sends, as soon as its last byte has arrived.
+TEST_F(HeadlessPlatformTest, ResponderAnswersWhatTheProgramSendsWhenItHasArrived) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:1200,N,8,1,CS,DS");
+  remote().setByteTiming(true);
+  Bytes block;
+  std::vector<Micros> completeAt;
+  remote().setResponder([&](ByteView bytes, Micros arrived) {
+    block += bytes;
+    if (block.size() < 132) return;
+    block.erase(0, 132);
+    completeAt.push_back(arrived);
+    remote().deliverPaced(arrived, "\x06");
+  });
+  Bytes first = "\x01\x01\xfe" + Bytes(129, 'd');
+  line.sendBytes(first.substr(0, 3));
+  line.sendBytes(first.substr(3));
+  EXPECT_EQ(line.pendingCount(), 0u);
+  auto got = receiveUntil(platform, seconds(5));
+  ASSERT_THAT(completeAt, ElementsAre(remote().durationOf(132)));
+  EXPECT_THAT(got, ElementsAre(SentByte{remote().durationOf(133), '\x06'}));
+  // Without byte timing the answer comes at the time of the send.
+  remote().setByteTiming(false);
+  line.sendBytes(Bytes(132, 'e'));
+  EXPECT_THAT(completeAt, ElementsAre(remote().durationOf(132), seconds(5)));
+  remote().setResponder({});
+  line.sendBytes(Bytes(132, 'f'));
+  EXPECT_EQ(completeAt.size(), 2u);
+}
+
+TEST_F(HeadlessPlatformTest, HayesModemAnswersCommandsAndDialsBusyThenConnect) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:1200,N,8,1,CS,DS");
+  const Micros byte = remote().durationOf(1);
+  HayesModem modem(remote());
+  modem.setDialResults({"BUSY", "CONNECT 1200"});
+
+  line.sendLine("ATZ");
+  line.sendLine("not a command");  // no answer
+  auto got = receiveUntil(platform, seconds(1));
+  EXPECT_EQ(textOf(got), "\r\nOK\r\n");
+  EXPECT_EQ(got.front().time, HayesModem::kDefaultCommandDelay + byte);
+
+  Micros dialed = now();
+  line.sendLine("ATDT5551234");
+  got = receiveUntil(platform, now() + seconds(5));
+  EXPECT_EQ(textOf(got), "\r\nBUSY\r\n");
+  EXPECT_EQ(got.front().time, dialed + HayesModem::kDefaultDialDelay + byte);
+  EXPECT_FALSE(modem.onLine());
+
+  // With echo, the dial command comes back as it arrives, then the result.
+  modem.setEcho(true);
+  dialed = now();
+  line.sendLine("ATDT5551234");
+  got = receiveUntil(platform, now() + seconds(5));
+  EXPECT_EQ(textOf(got), "ATDT5551234\r\r\nCONNECT 1200\r\n");
+  EXPECT_EQ(got.front().time, dialed + byte);
+  EXPECT_TRUE(modem.onLine());
+
+  // On line, bytes are data until "+++" brings the modem back to commands.
+  line.sendBytes("hello+++");
+  got = receiveUntil(platform, now() + seconds(2));
+  EXPECT_EQ(textOf(got), "\r\nOK\r\n");
+  EXPECT_FALSE(modem.onLine());
+  line.sendLine("ATH");
+  EXPECT_EQ(textOf(receiveUntil(platform, now() + seconds(1))), "ATH\r\r\nOK\r\n");
+
+  EXPECT_EQ(modem.data(), "hello+++");
+  EXPECT_THAT(modem.commands(), ElementsAre("ATZ", "ATDT5551234", "ATDT5551234", "ATH"));
+  EXPECT_EQ(modem.dialCount(), 2u);
+  // The last result answers every further dial.
+  modem.setEcho(false);
+  line.sendLine("atdt1");
+  EXPECT_EQ(textOf(receiveUntil(platform, now() + seconds(5))), "\r\nCONNECT 1200\r\n");
+}
+
+TEST_F(HeadlessPlatformTest, HayesModemEchoKeepsPaceWithTimedBytes) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:300,E,7,1");
+  remote().setByteTiming(true);
+  HayesModem modem(remote());
+  modem.setEcho(true);
+  line.sendLine("AT");
+  auto got = receiveUntil(platform, seconds(2));
+  ASSERT_EQ(textOf(got), "AT\r\r\nOK\r\n");
+  // Each echoed byte is back one byte time after it has arrived.
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(got[i].time, remote().sent()[i].time + remote().durationOf(1)) << i;
 }
 
 // --- printers

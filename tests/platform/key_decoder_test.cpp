@@ -9,16 +9,18 @@
 namespace corvane {
 namespace {
 
-using Keys = std::vector<Key>;
-Key B(int b) { return Key::byte(static_cast<std::uint8_t>(b)); }
-Key S(int s) { return Key::scan(static_cast<std::uint8_t>(s)); }
+using Keys = std::vector<KeyEvent>;
+using Encoding = KeyDecoder::Encoding;
+KeyEvent B(int b) { return Key::byte(static_cast<std::uint8_t>(b)); }
+KeyEvent S(int s) { return Key::scan(static_cast<std::uint8_t>(s)); }
+KeyEvent R(char32_t c = KeyDecoder::kMalformed) { return Refused{c}; }
 
 constexpr Micros kStart = 1'000'000;
 constexpr Micros kGap = 1'000;  // well inside the ESC pause
 
 // Feeds the chunks kGap apart, collects the keys, then lets any pending sequence settle.
-Keys decode(const std::vector<Bytes>& chunks) {
-  KeyDecoder d;
+Keys decode(Encoding encoding, const std::vector<Bytes>& chunks) {
+  KeyDecoder d(encoding);
   Keys out;
   Micros now = kStart;
   for (const Bytes& chunk : chunks) {
@@ -38,7 +40,8 @@ struct Case {
   Keys keys;
 };
 
-const std::vector<Case>& cases() {
+// What every terminal sends alike, whatever its character set.
+const std::vector<Case>& commonCases() {
   static const std::vector<Case> table = {
       // Plain bytes, controls included.
       {"letters", "aZ", {B('a'), B('Z')}},
@@ -46,7 +49,6 @@ const std::vector<Case>& cases() {
       {"enter is 13, ctrl-j 10", "\r\n", {B(13), B(10)}},
       {"backspace both ways is 8", "\x7f\b", {B(8), B(8)}},
       {"tab", "\t", {B(9)}},
-      {"high bytes", "\x80\xe1\xff", {B(128), B(225), B(255)}},
       {"nul is ctrl-@", Bytes(1, '\0'), {S(3)}},
       // ESC with a character.
       {"alt digits", "\x1b" "1\x1b" "5\x1b" "9\x1b" "0", {S(120), S(124), S(128), S(129)}},
@@ -110,7 +112,6 @@ const std::vector<Case>& cases() {
       {"overlong sequence", "\x1b[" + Bytes(40, '1') + "Ax", {B('x')}},
       {"control breaks a sequence", "\x1b[1;5\x03", {B(3)}},
       {"esc breaks a sequence", "\x1b[1\x1b[A", {S(72)}},
-      {"high byte breaks a sequence", "\x1bO2\xe9", {B(0xe9)}},
       {"linux form broken", "\x1b[[\x03\x1b[[Zq", {B(3), B('q')}},
       {"esc O broken off is alt-o", "\x1bO\r", {S(24), B(13)}},
       {"esc [ broken off", "\x1b[\r", {B(27), B('['), B(13)}},
@@ -123,17 +124,74 @@ const std::vector<Case>& cases() {
   return table;
 }
 
+// A terminal of a one-byte character set: its bytes are the keys.
+const std::vector<Case>& eightBitCases() {
+  static const std::vector<Case> table = {
+      {"high bytes", "\x80\xe1\xff", {B(128), B(225), B(255)}},
+      {"high byte breaks a sequence", "\x1bO2\xe9", {B(0xe9)}},
+  };
+  return table;
+}
+
+// A UTF-8 terminal: characters become their PC codes.
+const std::vector<Case>& utf8Cases() {
+  static const std::vector<Case> table = {
+      {"two-byte characters", "\u00e9\u00a3\u00fc\u00c7\u00df", {B(0x82), B(0x9c), B(0x81), B(0x80), B(0xe1)}},
+      {"three-byte characters", "\u2500\u2591\u221a\u2554", {B(0xc4), B(0xb0), B(0xfb), B(0xc9)}},
+      {"no-break space is 255", "\u00a0", {B(255)}},
+      {"between ascii", "a\u00e9z", {B('a'), B(0x82), B('z')}},
+      {"characters the pc lacks are refused", "\u20ac\u0153\U0001F600x",
+       {R(0x20ac), R(0x153), R(0x1f600), B('x')}},
+      {"pictures of controls are refused, not controls", "\u263a\u2302\u25d8", {R(0x263a), R(0x2302), R(0x25d8)}},
+      {"c1 controls are refused", "\xc2\x9b\xc2\x80", {R(0x9b), R(0x80)}},
+      // Malformed: each maximal piece is refused once, and decoding goes on.
+      {"stray continuation bytes", "\x80\xbf" "a", {R(), R(), B('a')}},
+      {"bytes that never lead", "\xc0\xc1\xf5\xff", {R(), R(), R(), R()}},
+      {"overlong forms", "\xc0\xaf\xe0\x80\xaf", {R(), R(), R(), R(), R()}},
+      {"surrogates", "\xed\xa0\x80", {R(), R(), R()}},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", {R(), R(), R(), R()}},
+      {"lead broken off by ascii", "\xc3" "a", {R(), B('a')}},
+      {"lead broken off by a control", "\xe2\x94\r", {R(), B(13)}},
+      {"lead broken off by another character", "\xe2\x94\u00e9", {R(), B(0x82)}},
+      {"lead broken off by a sequence", "\xf0\x9f\x1b[A", {R(), S(72)}},
+      {"incomplete at the end", "\xe2\x94", {R()}},
+      // With escape sequences.
+      {"esc then a character", "\x1b\u00e9", {B(27), B(0x82)}},
+      {"character breaks a sequence", "\x1bO2\u00e9", {B(0x82)}},
+      {"character after a sequence", "\x1b[A\u2500", {S(72), B(0xc4)}},
+  };
+  return table;
+}
+
+struct Table {
+  Encoding encoding;
+  const char* label;
+  const std::vector<Case>* cases;
+};
+
+std::vector<Table> tables() {
+  return {{Encoding::EightBit, "8-bit", &commonCases()},
+          {Encoding::Utf8, "UTF-8", &commonCases()},
+          {Encoding::EightBit, "8-bit", &eightBitCases()},
+          {Encoding::Utf8, "UTF-8", &utf8Cases()}};
+}
+
 TEST(KeyDecoder, DecodesEachSequence) {
-  for (const Case& c : cases()) EXPECT_EQ(decode({c.input}), c.keys) << c.name;
+  for (const Table& t : tables()) {
+    for (const Case& c : *t.cases) EXPECT_EQ(decode(t.encoding, {c.input}), c.keys) << t.label << ": " << c.name;
+  }
 }
 
 TEST(KeyDecoder, SplitFeedsDecodeTheSame) {
-  for (const Case& c : cases()) {
-    std::vector<Bytes> bytes;
-    for (char ch : c.input) bytes.emplace_back(1, ch);
-    EXPECT_EQ(decode(bytes), c.keys) << c.name << ", byte by byte";
-    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
-      EXPECT_EQ(decode({c.input.substr(0, cut), c.input.substr(cut)}), c.keys) << c.name << ", cut at " << cut;
+  for (const Table& t : tables()) {
+    for (const Case& c : *t.cases) {
+      std::vector<Bytes> bytes;
+      for (char ch : c.input) bytes.emplace_back(1, ch);
+      EXPECT_EQ(decode(t.encoding, bytes), c.keys) << t.label << ": " << c.name << ", byte by byte";
+      for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+        EXPECT_EQ(decode(t.encoding, {c.input.substr(0, cut), c.input.substr(cut)}), c.keys)
+            << t.label << ": " << c.name << ", cut at " << cut;
+      }
     }
   }
 }
@@ -144,13 +202,13 @@ TEST(KeyDecoder, AltLetters) {
   for (int r = 0; r < 3; ++r) {
     for (std::size_t i = 0; i < rows[r].size(); ++i) {
       Keys want = {S(first[r] + static_cast<int>(i))};
-      EXPECT_EQ(decode({Bytes("\x1b") + rows[r][i]}), want) << "Alt-" << rows[r][i];
+      EXPECT_EQ(decode(Encoding::Utf8, {Bytes("\x1b") + rows[r][i]}), want) << "Alt-" << rows[r][i];
     }
   }
 }
 
 TEST(KeyDecoder, LoneEscapeWaitsForItsDeadline) {
-  KeyDecoder d;
+  KeyDecoder d(Encoding::Utf8);
   EXPECT_FALSE(d.deadline());
   d.feed("a\x1b", kStart);
   EXPECT_EQ(d.next(kStart), B('a'));
@@ -176,7 +234,7 @@ TEST(KeyDecoder, BytesAfterTheDeadlineDoNotJoinTheEscape) {
       {"sequence too late is typed", pause + 1, "[A", {B(27), B('['), B('A')}},
   };
   for (const Timed& c : cases) {
-    KeyDecoder d;
+    KeyDecoder d(Encoding::Utf8);
     d.feed("\x1b", kStart);
     d.feed(c.rest, kStart + c.gap);  // no next() in between: the platform may not ask
     Keys got;
@@ -186,7 +244,7 @@ TEST(KeyDecoder, BytesAfterTheDeadlineDoNotJoinTheEscape) {
 }
 
 TEST(KeyDecoder, EachByteOfASequenceMovesTheDeadline) {
-  KeyDecoder d;
+  KeyDecoder d(Encoding::Utf8);
   const Micros step = KeyDecoder::kEscapePause - 1;
   d.feed("\x1b[1", kStart);
   d.feed(";5", kStart + step);
@@ -195,6 +253,23 @@ TEST(KeyDecoder, EachByteOfASequenceMovesTheDeadline) {
   d.feed("D", kStart + 2 * step);
   EXPECT_EQ(d.next(kStart + 2 * step), S(115));
   EXPECT_FALSE(d.deadline());
+}
+
+// A character broken off by the pause is refused then, not held until the next key;
+// what comes late is a byte of its own.
+TEST(KeyDecoder, AnIncompleteCharacterIsRefusedAtItsDeadline) {
+  KeyDecoder d(Encoding::Utf8);
+  d.feed("\xe2", kStart);
+  ASSERT_EQ(d.deadline(), kStart + KeyDecoder::kEscapePause);
+  d.feed("\x94", kStart + KeyDecoder::kEscapePause - 1);  // in time: moves the deadline
+  const Micros due = kStart + 2 * KeyDecoder::kEscapePause - 1;
+  EXPECT_EQ(d.deadline(), due);
+  EXPECT_FALSE(d.next(due - 1));
+  EXPECT_EQ(d.next(due), R());
+  EXPECT_FALSE(d.deadline());
+  d.feed("\x80", due);
+  EXPECT_EQ(d.next(due), R());
+  EXPECT_FALSE(d.next(due));
 }
 
 }  // namespace

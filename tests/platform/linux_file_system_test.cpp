@@ -195,11 +195,43 @@ TEST_F(LinuxFileSystemTest, DirectoriesChangedAndReadInDosForm) {
   EXPECT_EQ(answer, "untouched");
 }
 
-TEST_F(LinuxFileSystemTest, FullDeviceIsDiskFull) {
-  auto full = fs.open("\\dev\\full", OpenMode::Output);
-  EXPECT_EQ(conditionOf([&] { full->write("data"); }), ErrorCondition::DiskFull);
-  auto records = fs.open("/dev/full", OpenMode::Records);
-  EXPECT_EQ(conditionOf([&] { records->writeRecord(1, "data"); }), ErrorCondition::DiskFull);
+TEST_F(LinuxFileSystemTest, FullDiskIsDiskFull) {
+  std::string here = dir.path().string();
+  int code = inChild([&] {
+    // A private mount namespace with a tmpfs of 8 KiB over this directory; needs privilege.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", here.c_str(), "tmpfs", 0, "size=8k") != 0 || ::chdir(here.c_str()) != 0)
+      return kSkip;
+    LinuxFileSystem inside;
+    const int full = inChild([&] {
+      auto out = inside.open("BIG.TXT", OpenMode::Output);
+      for (int k = 0; k < 64; ++k) out->write(std::string(1024, 'x'));
+      return 0;
+    });
+    if (full != conditionNumber(ErrorCondition::DiskFull)) return full;
+    return inChild([&] {
+      auto records = inside.open("BIG.TXT", OpenMode::Records);
+      for (long k = 1; k < 512; ++k) records->writeRecord(k, "data");
+      return 0;
+    });
+  });
+  if (code == kSkip) GTEST_SKIP() << "no privilege for a tmpfs mount";
+  EXPECT_EQ(code, conditionNumber(ErrorCondition::DiskFull));
+}
+
+// A FIFO would block the open (and with it the whole program, its terminal raw), and a
+// device such as /dev/zero never ends: what is not a regular file is refused in every
+// mode, and nothing is truncated or created through a link to it.
+TEST_F(LinuxFileSystemTest, WhatIsNotARegularFileIsRefused) {
+  ASSERT_EQ(::mkfifo("pipe.def", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "zero.def");
+  std::filesystem::create_directory("dir.def");
+  for (const char* name : {"PIPE.DEF", "ZERO.DEF", "DIR.DEF"}) {
+    for (OpenMode mode : {OpenMode::Input, OpenMode::Output, OpenMode::Append, OpenMode::Records}) {
+      EXPECT_EQ(conditionOf([&] { fs.open(name, mode); }), ErrorCondition::BadFileName) << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe.def"));
 }
 
 TEST_F(LinuxFileSystemTest, ReadOnlyFileSystemIsWriteProtected) {

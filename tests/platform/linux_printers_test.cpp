@@ -4,8 +4,11 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "failure_condition.h"
+#include "platform/counting_idle.h"
+#include "platform/linux_clock.h"
 #include "temp_dir.h"
 
 namespace corvane {
@@ -14,7 +17,9 @@ namespace {
 class LinuxPrintersTest : public ::testing::Test {
  protected:
   TempDir dir{true};
-  LinuxPrinters printers;
+  LinuxClock clock;
+  CountingIdle idle{clock};
+  LinuxPrinters printers{idle, clock};
 };
 
 const std::string kMoreThanAPipeHolds(1 << 20, 'p');
@@ -126,15 +131,58 @@ TEST_F(LinuxPrintersTest, CommandThatEndsIsADeviceIoError) {
   EXPECT_EQ(conditionOf([&] { missing->close(); }), ErrorCondition::DeviceIoError);
 }
 
-TEST_F(LinuxPrintersTest, CommandThatTakesNothingTimesOut) {
-  LinuxPrinters quick({}, 50);
+TEST_F(LinuxPrintersTest, CommandThatTakesNothingTimesOutWaitingInTheIdleWait) {
+  LinuxPrinters quick(idle, clock, {}, 50);
   auto stuck = quick.openPrinter("|sleep 60");
+  const Micros start = clock.now();
   EXPECT_EQ(conditionOf([&] { stuck->printText(kMoreThanAPipeHolds); }), ErrorCondition::DeviceTimeout);
+  ASSERT_GT(idle.calls(), 0u);
+  for (const auto& deadline : idle.deadlines()) {
+    ASSERT_TRUE(deadline.has_value());
+    EXPECT_LE(*deadline, clock.now());
+    EXPECT_LE(*deadline - start, 50'000 + kLookAgainInterval);
+  }
   stuck->close();  // ends the command rather than waiting a minute for it
 }
 
+// The command's pid, which it writes into pid.txt before it becomes `sleep 60`.
+pid_t waitForPidFile() {
+  for (int i = 0; i < 1000; ++i) {
+    std::ifstream in("pid.txt");
+    pid_t pid = 0;
+    if (in >> pid && pid > 0) return pid;
+    ::poll(nullptr, 0, 5);
+  }
+  return 0;
+}
+
+// SIGTERM during a wait on the printer command ends the program's wait instead of
+// leaving it hanging: while the pipe is full, and while close waits for the command.
+TEST_F(LinuxPrintersTest, WaitsOnTheCommandEndWhenTheProgramIsToEnd) {
+  {
+    auto stuck = printers.openPrinter("|echo $$ > pid.txt; exec sleep 60");
+    idle.terminateAtWait(2);
+    EXPECT_THROW(stuck->printText(kMoreThanAPipeHolds), TerminationRequested);
+    pid_t pid = waitForPidFile();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+  }  // destroying it waits for nothing
+  std::filesystem::remove("pid.txt");
+
+  auto slow = printers.openPrinter("|cat > out.txt; echo $$ > pid.txt; exec sleep 60");
+  slow->printLine("kept");
+  idle.terminateAtWait(2);
+  EXPECT_THROW(slow->close(), TerminationRequested);
+  pid_t pid = waitForPidFile();
+  ASSERT_GT(pid, 0);
+  // The command had its whole input before the wait was left.
+  EXPECT_EQ(readFile("out.txt"), "kept\r\n");
+  ::kill(pid, SIGKILL);
+  slow->close();  // closed already: no second wait, nothing more to report
+}
+
 TEST_F(LinuxPrintersTest, DeviceFailures) {
-  LinuxPrinters redirected({{"lpt2:", "/dev/full"}, {"PRN:", "no/such/dir/prn.prn"}});
+  LinuxPrinters redirected(idle, clock, {{"lpt2:", "/dev/full"}, {"PRN:", "no/such/dir/prn.prn"}});
   auto full = redirected.openPrinter("LPT2:");
   EXPECT_EQ(conditionOf([&] { full->printLine("x"); }), ErrorCondition::OutOfPaper);
   EXPECT_EQ(conditionOf([&] { redirected.openPrinter("PRN:"); }), ErrorCondition::DeviceTimeout);

@@ -2,13 +2,17 @@
 // program runs them inside a tmux pane, and the pane's contents tell what a user sees.
 #include "platform/ncurses_renderer.h"
 
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,7 +255,8 @@ TEST(NcursesRenderer, EightColourTerminalsShowBrightColoursAsBold) {
 
 TEST(NcursesRenderer, TooSmallATerminalGetsANoticeUntilItGrows) {
   ProbeInTmux probe("picture", 79, 30);
-  const std::string notice = NcursesRenderer::kTooSmallNotice;
+  const std::string notice = NcursesRenderer::tooSmallNotice(79, 30);
+  EXPECT_EQ(notice, "corvane: resize this window to at least 80x25 (it is 79x30)");
   ASSERT_TRUE(probe.waitForLine(1, notice)) << probe.line(1);
   for (std::size_t r = 2; r <= 30; ++r) EXPECT_EQ(probe.line(r), "") << "row " << r;
 
@@ -266,8 +271,66 @@ TEST(NcursesRenderer, TooSmallATerminalGetsANoticeUntilItGrows) {
   EXPECT_EQ(probe.line(26), "");
 
   probe.resize(80, 24);
-  ASSERT_TRUE(probe.waitForLine(1, notice)) << probe.line(1);
+  ASSERT_TRUE(probe.waitForLine(1, NcursesRenderer::tooSmallNotice(80, 24))) << probe.line(1);
   EXPECT_EQ(probe.line(25), "");
+}
+
+// xterm's window operation, which tmux ignores: seen here on a pseudo-terminal of the
+// size given. It goes out at the first draw only, and only when the terminal is too
+// small, asking for what is missing and keeping what is there.
+TEST(NcursesRenderer, AsksATooSmallTerminalOnceToGrow) {
+  struct Case {
+    unsigned short columns, rows;
+    std::string request;  // empty: none
+  };
+  const Case cases[] = {
+      {80, 24, "\x1b[8;25;80t"},
+      {60, 20, "\x1b[8;25;80t"},
+      {132, 24, "\x1b[8;25;132t"},
+      {79, 50, "\x1b[8;50;80t"},
+      {80, 25, ""},
+  };
+  const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
+  for (const Case& c : cases) {
+    int master = -1, slave = -1;
+    struct winsize size {};
+    size.ws_col = c.columns;
+    size.ws_row = c.rows;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    std::string output;
+    auto drain = [&] {
+      char buf[4096];
+      for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) output.append(buf, static_cast<std::size_t>(n));
+    };
+    std::FILE* out = fdopen(dup(slave), "w");
+    std::FILE* in = fdopen(dup(slave), "r");
+    {
+      NcursesRenderer renderer(out, in, "xterm");
+      Screen screen;
+      renderer.draw(screen);
+      drain();
+      renderer.resized();
+      screen.writeText("more");
+      renderer.draw(screen);
+      drain();
+    }
+    drain();
+    std::fclose(out);
+    std::fclose(in);
+    close(slave);
+    close(master);
+    std::size_t requests = 0;
+    for (std::size_t at = 0; (at = output.find("\x1b[8;", at)) != std::string::npos; ++at) ++requests;
+    const std::string label = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+    if (c.request.empty()) {
+      EXPECT_EQ(requests, 0u) << label;
+    } else {
+      EXPECT_NE(output.find(c.request), std::string::npos) << label;
+      EXPECT_EQ(requests, 1u) << label;
+    }
+  }
+  std::setlocale(LC_CTYPE, savedLocale.c_str());
 }
 
 // tmux types the keys as a terminal does; the probe shows what it decoded on row 2.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/counting_idle.h"
+#include "platform/linux_clock.h"
 #include "platform/linux_printers.h"
 #include "temp_dir.h"
 
@@ -10,7 +12,9 @@ namespace {
 
 TEST(PrintScreen, AllRowsOfTheCurrentWidthToLpt1EachWithCrLf) {
   TempDir dir(true);
-  LinuxPrinters printers;
+  LinuxClock clock;
+  CountingIdle idle{clock};
+  LinuxPrinters printers{idle, clock};
   for (int width : {80, 40}) {
     std::filesystem::remove("lpt1.prn");
     Screen screen;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "key_print.h"
+#include "platform/headless/recording_bell.h"
 #include "platform/terminal_session.h"
 #include "pty_pair.h"
 
@@ -21,7 +25,8 @@ struct Fixture {
   PtyPair pty;
   TerminalSession session{pty.slave};
   ManualClock clock;
-  TerminalKeyboard keyboard{pty.slave, clock};
+  RecordingBell bell{clock};
+  TerminalKeyboard keyboard{pty.slave, clock, bell, KeyDecoder::Encoding::Utf8};
 
   // Types the bytes and collects keys until `count` have come (or input stops).
   std::vector<Key> typeAndRead(const std::string& bytes, std::size_t count) {
@@ -47,6 +52,73 @@ TEST(TerminalKeyboard, KeysFromARealTerminal) {
                                  Key::scan(59), Key::scan(45)};
   EXPECT_EQ(f.typeAndRead("\x03\x13\x11\x1a\r\x7f\x1b[A\x1b[1;5D\x1bOP\x1bx", want.size()), want);
   EXPECT_FALSE(f.keyboard.pendingDeadline());
+}
+
+// A UTF-8 terminal: characters become their PC codes, also when a read splits one; a
+// character the PC lacks rings the bell and gives no key.
+TEST(TerminalKeyboard, CharactersBecomePcCodesAndOthersRingTheBell) {
+  Fixture f;
+  const std::vector<Key> want = {Key::byte(0x82), Key::byte(0x9c), Key::byte('a')};
+  EXPECT_EQ(f.typeAndRead("\u00e9\u00a3\u20aca", want.size()), want);
+  EXPECT_EQ(f.bell.rings(), 1u);
+
+  f.pty.type("\xe2\x94");  // the first two bytes of U+2500
+  ASSERT_TRUE(f.pty.slaveReadable());
+  f.keyboard.service();
+  EXPECT_FALSE(f.keyboard.pollKey());
+  EXPECT_EQ(f.typeAndRead("\x80", 1), std::vector<Key>{Key::byte(0xc4)});
+
+  f.pty.type("\xc3");  // a broken-off character: the bell once its pause is over
+  ASSERT_TRUE(f.pty.slaveReadable());
+  f.keyboard.service();
+  EXPECT_FALSE(f.keyboard.pollKey());
+  f.clock.t += KeyDecoder::kEscapePause;
+  EXPECT_FALSE(f.keyboard.pollKey());
+  EXPECT_EQ(f.bell.rings(), 2u);
+  EXPECT_FALSE(f.keyboard.pendingDeadline());
+}
+
+// The encoding comes from the user's locale variables, as the C library reads them;
+// a locale this machine lacks still tells by its name.
+TEST(TerminalKeyboard, EncodingFollowsTheUsersLocale) {
+  struct Case {
+    const char *all, *ctype, *lang;
+    KeyDecoder::Encoding want;
+  };
+  using E = KeyDecoder::Encoding;
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", E::Utf8},
+      {nullptr, nullptr, "C", E::EightBit},
+      {nullptr, nullptr, nullptr, E::EightBit},
+      {"C", nullptr, "C.UTF-8", E::EightBit},
+      {"", "C.utf8", "C", E::Utf8},
+      {nullptr, nullptr, "xx_YY.UTF-8", E::Utf8},
+      {nullptr, nullptr, "xx_YY.ISO-8859-1", E::EightBit},
+  };
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved[3];
+  for (int i = 0; i < 3; ++i) {
+    if (const char* v = std::getenv(names[i])) saved[i] = v;
+  }
+  for (const Case& c : cases) {
+    const char* values[] = {c.all, c.ctype, c.lang};
+    for (int i = 0; i < 3; ++i) {
+      if (values[i]) {
+        setenv(names[i], values[i], 1);
+      } else {
+        unsetenv(names[i]);
+      }
+    }
+    EXPECT_EQ(terminalEncoding(), c.want) << "LC_ALL=" << (c.all ? c.all : "(unset)") << " LC_CTYPE="
+                                          << (c.ctype ? c.ctype : "(unset)") << " LANG=" << (c.lang ? c.lang : "(unset)");
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i]) {
+      setenv(names[i], saved[i]->c_str(), 1);
+    } else {
+      unsetenv(names[i]);
+    }
+  }
 }
 
 TEST(TerminalKeyboard, LoneEscapeBecomesAKeyAtItsDeadline) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "pty_pair.h"
@@ -23,6 +25,40 @@ std::string readAvailable(const PtyPair& pty, std::size_t want) {
     got.append(buf, static_cast<std::size_t>(n));
   }
   return got;
+}
+
+// What the session wrote to the terminal, as far as `want` bytes (or until it stops).
+std::string written(const PtyPair& pty, std::size_t want) {
+  std::string got;
+  while (got.size() < want) {
+    struct pollfd p {pty.master, POLLIN, 0};
+    if (poll(&p, 1, 10'000) != 1) break;
+    char buf[64];
+    ssize_t n = read(pty.master, buf, std::min(sizeof buf, want - got.size()));
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+// Nothing more written: the master side has nothing to read.
+bool nothingMoreWritten(const PtyPair& pty) {
+  struct pollfd p {pty.master, POLLIN, 0};
+  return poll(&p, 1, 0) == 0;
+}
+
+const std::string kAltOn = "\x1b[?1036s\x1b[?1036h";
+const std::string kAltBack = "\x1b[?1036r";
+
+TEST(TerminalSession, AsksForEscPrefixedAltAndGivesTheSavedModeBack) {
+  PtyPair pty;
+  {
+    TerminalSession session(pty.slave);
+    EXPECT_EQ(written(pty, kAltOn.size()), kAltOn);
+    session.restore();
+    EXPECT_EQ(written(pty, kAltBack.size()), kAltBack);
+  }
+  EXPECT_TRUE(nothingMoreWritten(pty)) << "restored twice";
 }
 
 TEST(TerminalSession, ControlKeysArriveAsBytesAndTheModeComesBackExactly) {
@@ -118,6 +154,7 @@ TEST(TerminalSession, EveryWayOutRestoresTheMode) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": status " << status;
     }
     EXPECT_TRUE(sameMode(pty.slaveMode(), before)) << c.name;
+    EXPECT_EQ(written(pty, kAltOn.size() + kAltBack.size()), kAltOn + kAltBack) << c.name;
   }
 }
 

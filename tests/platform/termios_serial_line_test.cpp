@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/counting_idle.h"
 #include "platform/failure.h"
 #include "platform/tty_speed_probe.h"
 
@@ -179,7 +180,8 @@ class SerialOnPty : public ::testing::Test {
 
   Pty pty;
   SteadyClock clock;
-  TermiosSerialLine line{clock};
+  CountingIdle idle{clock};
+  TermiosSerialLine line{clock, idle};
 };
 
 TEST_F(SerialOnPty, EveryByteValuePassesBothWaysUnchanged) {
@@ -266,7 +268,8 @@ TEST_F(SerialOnPty, WriterKeepsItsPlaceWhileTheOtherSideDoesNotRead) {
 
 TEST_F(SerialOnPty, StalledSendTimesOutAndKeepsItsBytes) {
   RacingClock racing;
-  TermiosSerialLine stalled(racing);
+  CountingIdle racingIdle(racing);
+  TermiosSerialLine stalled(racing, racingIdle);
   open(stalled, "9600,N,8,1,CS,DS");
   Bytes sent = fillUntilRefused(stalled);
   // More than any pseudo-terminal buffers, so the line can never get below its limit.
@@ -282,11 +285,54 @@ TEST_F(SerialOnPty, StalledSendTimesOutAndKeepsItsBytes) {
   EXPECT_TRUE(stalled.transmitterEmpty());
 }
 
+// Nobody reads the other side: the send waits for room in the program's idle wait,
+// where a request to end the program (SIGTERM) ends it instead of a hang.
+TEST_F(SerialOnPty, StalledSendWaitsInTheIdleWaitAndEndsWhenTheProgramIsToEnd) {
+  open();
+  Bytes sent = fillUntilRefused(line);
+  const Bytes big = pattern(TermiosSerialLine::kOutputLimit + 100'000, 56);
+  const std::uint64_t before = idle.calls();
+  idle.terminateAtWait(3);
+  const Micros start = clock.now();
+  EXPECT_THROW(line.sendBytes(big), TerminationRequested);
+  sent += big;
+  EXPECT_EQ(idle.calls() - before, 3u);
+  // Every wait is bounded by the stall limit.
+  for (std::size_t i = before; i < idle.deadlines().size(); ++i) {
+    ASSERT_TRUE(idle.deadlines()[i].has_value());
+    EXPECT_LE(*idle.deadlines()[i], clock.now() + TermiosSerialLine::kStalledOutput);
+    EXPECT_GT(*idle.deadlines()[i], start);
+  }
+  // Left early, the send has kept its place: everything goes out once, in order.
+  Bytes got = pty.readFromLine(line, sent.size());
+  EXPECT_TRUE(got == sent) << "bytes lost, repeated or out of order";
+  EXPECT_FALSE(line.wantsOutput());
+}
+
+TEST_F(SerialOnPty, BreakIsHeldInTheIdleWaitForThreeTicks) {
+  open();
+  const Micros start = clock.now();
+  line.sendBreak();
+  ASSERT_GT(idle.calls(), 0u);
+  const auto& deadlines = idle.deadlines();
+  for (const auto& d : deadlines) {
+    ASSERT_TRUE(d.has_value());
+    EXPECT_GE(*d, start + ticksToMicros(3));
+    EXPECT_LE(*d, clock.now());
+  }
+  // Asked to end during the break, the line is left usable.
+  idle.terminateAtWait(1);
+  EXPECT_THROW(line.sendBreak(), TerminationRequested);
+  line.sendBytes("after");
+  EXPECT_EQ(pty.readFromLine(line, 5), "after");
+}
+
 TEST_F(SerialOnPty, DeviceWithoutModemLinesCountsAsReady) {
   // Without CS and DS every send would wait for CTS and DSR; the racing clock makes a
   // wrong wait fail at once instead of after a second.
   RacingClock racing;
-  TermiosSerialLine waiting(racing);
+  CountingIdle racingIdle(racing);
+  TermiosSerialLine waiting(racing, racingIdle);
   open(waiting, "9600,N,8,1");
   waiting.sendLine("ATZ");
   EXPECT_EQ(pty.readFromLine(waiting, 4), "ATZ\r");
@@ -297,6 +343,26 @@ TEST_F(SerialOnPty, DeviceWithoutModemLinesCountsAsReady) {
   open(waiting, "9600,N,8,1");
   waiting.sendBytes("again");
   EXPECT_EQ(pty.readFromLine(waiting, 5), "again");
+}
+
+// A pseudo-terminal holds 8 bits without parity only; asking it again for the factory
+// 7 bits with parity, once it has refused them, must not make the next open fail.
+TEST_F(SerialOnPty, FormatThePtyCannotHoldOpensEveryTime) {
+  for (const char* settings : {"300,E,7,1", "1200,O,7,2", "2400,M,5,1", "300,E,7,1"}) {
+    SCOPED_TRACE(settings);
+    for (int round = 0; round < 3; ++round) {
+      TermiosSerialLine fresh(clock, idle);
+      ASSERT_NO_THROW(open(fresh, settings));
+      ASSERT_NO_THROW(open(line, settings));  // again on the same object, open already
+      fresh.sendBytes("ok");
+      EXPECT_EQ(pty.readFromLine(fresh, 2), "ok");
+      line.closeLine();
+    }
+  }
+  termios t{};
+  ASSERT_EQ(::tcgetattr(pty.slave(), &t), 0);
+  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B300));
 }
 
 TEST(TermiosSerialLine, FormatFlagsForParityDataAndStopBits) {
@@ -435,7 +501,8 @@ TEST_F(SerialOnPty, HangUpIsReportedOnceAfterTheBytesBeforeIt) {
 
 TEST(TermiosSerialLine, ClosedLineHasNothingAndRefusesToSend) {
   SteadyClock clock;
-  TermiosSerialLine line(clock);
+  CountingIdle idle(clock);
+  TermiosSerialLine line(clock, idle);
   line.closeLine();
   EXPECT_FALSE(line.isOpen());
   EXPECT_EQ(line.descriptor(), -1);

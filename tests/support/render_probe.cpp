@@ -18,6 +18,7 @@
 #include "platform/linux_clock.h"
 #include "platform/ncurses_renderer.h"
 #include "platform/screen.h"
+#include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
 
@@ -89,7 +90,8 @@ int run(const std::string& scenario, const char* resultFile) {
     TerminalSession session(STDIN_FILENO);
     NcursesRenderer renderer(stdout, stdin);
     LinuxClock clock;
-    TerminalKeyboard keyboard(STDIN_FILENO, clock);
+    TerminalBell bell(STDOUT_FILENO);
+    TerminalKeyboard keyboard(STDIN_FILENO, clock, bell);
     Screen screen;
     Bytes log;
     int step = 0;

@@ -46,6 +46,8 @@ class HeadlessPlatform : public Platform {
   std::optional<Key> pollKey() override;
 
   VirtualClock& virtualClock() { return clock_; }
+  // The line's own waits (a break, a handshake wait, a send waiting for the line) go
+  // through idle(); responders, byte timing and paced bytes are set up here.
   ScriptedSerialLine& remote() { return line_; }
   ScriptedKeyboard& keys() { return keys_; }
   RecordingBell& bell() { return bell_; }
@@ -58,7 +60,7 @@ class HeadlessPlatform : public Platform {
  private:
   VirtualClock clock_;
   RecordingBell bell_{clock_};
-  ScriptedSerialLine line_{clock_};
+  ScriptedSerialLine line_{clock_, this};
   ScriptedKeyboard keys_{clock_};
   RecordingPrinters printers_{clock_};
   Speaker speaker_{bell_, clock_, *this};

@@ -1,5 +1,7 @@
 #include "platform/headless/scripted_serial_line.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -15,6 +17,42 @@ std::optional<ErrorCondition> take(std::optional<ErrorCondition>& fault) {
 
 void ScriptedSerialLine::deliver(Micros at, ByteView bytes) {
   if (!bytes.empty()) script_.emplace(at, Bytes(bytes));
+}
+
+void ScriptedSerialLine::deliverPaced(Micros at, ByteView bytes) {
+  if (bytes.empty()) return;
+  for (char c : bytes) script_.emplace(extend(remoteRun_, at), Bytes(1, c));
+}
+
+Micros ScriptedSerialLine::extend(Run& run, Micros at) {
+  if (at >= endOf(run)) run = {at, 0};
+  ++run.bytes;
+  return endOf(run);
+}
+
+void ScriptedSerialLine::restartRuns() {
+  transmitRun_ = {std::max(clock_.now(), endOf(transmitRun_)), 0};
+  remoteRun_ = {endOf(remoteRun_), 0};
+}
+
+std::ostream& operator<<(std::ostream& out, const SentByte& sent) {
+  return out << "{" << sent.time << " us, byte " << static_cast<int>(static_cast<unsigned char>(sent.byte)) << "}";
+}
+
+int ScriptedSerialLine::bitsPerByte() const {
+  LineSpec settings = spec_.value_or(LineSpec{});
+  return 1 + settings.dataBits + (settings.parity == 'N' ? 0 : 1) + settings.stopBits;
+}
+
+Micros ScriptedSerialLine::durationOf(std::size_t bytes) const {
+  return static_cast<Micros>(bytes) * bitsPerByte() * 1'000'000 / baud_;
+}
+
+void ScriptedSerialLine::waitUntil(Micros t) {
+  if (idle_)
+    corvane::waitUntil(*idle_, clock_, t);
+  else
+    clock_.advanceTo(t);
 }
 
 std::size_t ScriptedSerialLine::undelivered() const {
@@ -43,7 +81,10 @@ void ScriptedSerialLine::openLine(ByteView spec) {
     if (auto fault = deviceFaults_.find(parsed.devicePath); fault != deviceFaults_.end())
       fail(fault->second, "scripted device failure: " + parsed.devicePath);
     queue_.clear();
+    restartRuns();
+    transmitRun_ = {clock_.now(), 0};  // what was still going out went with the close
     spec_ = parsed;
+    baud_ = parsed.baud;
     open_ = true;
   } catch (const Failure& f) {
     event.failure = f.condition();
@@ -57,6 +98,8 @@ void ScriptedSerialLine::closeLine() {
   if (!open_) return;
   open_ = false;
   queue_.clear();
+  // What was still going out is not taken back from sent(), but the line is free.
+  transmitRun_ = {clock_.now(), 0};
   record(LineEvent::Kind::Close);
 }
 
@@ -69,10 +112,19 @@ void ScriptedSerialLine::sendBytes(ByteView bytes) {
   if (auto c = take(nextSendFault_)) fail(*c, "scripted send failure");
   for (auto [up, waitMs] : {std::pair{cts_, spec_->ctsWaitMs}, std::pair{dsr_, spec_->dsrWaitMs}}) {
     if (up || waitMs == 0) continue;
-    clock_.advanceBy(static_cast<Micros>(waitMs) * 1000);
+    waitUntil(clock_.now() + static_cast<Micros>(waitMs) * 1000);
     fail(ErrorCondition::DeviceTimeout, "handshake signal stayed down");
   }
-  for (char c : bytes) sent_.push_back({clock_.now(), c});
+  if (bytes.empty()) return;
+  Micros arrived = clock_.now();
+  if (byteTiming_) {
+    for (char c : bytes) sent_.push_back({arrived = extend(transmitRun_, clock_.now()), c});
+  } else {
+    for (char c : bytes) sent_.push_back({arrived, c});
+  }
+  if (responder_) responder_(bytes, arrived);
+  // Bytes beyond the buffer go out before the send returns.
+  if (byteTiming_) waitUntil(endOf(transmitRun_) - durationOf(kTransmitBuffer));
 }
 
 std::size_t ScriptedSerialLine::pendingCount() {
@@ -89,11 +141,13 @@ std::size_t ScriptedSerialLine::freeSpace() {
 void ScriptedSerialLine::sendBreak() {
   requireOpen("break");
   record(LineEvent::Kind::Break);
-  clock_.advanceBy(ticksToMicros(3));
+  waitUntil(clock_.now() + ticksToMicros(3));
 }
 
 void ScriptedSerialLine::set450() {
   requireOpen("set450");
+  restartRuns();
+  baud_ = 450;
   record(LineEvent::Kind::Set450);
 }
 

@@ -1,0 +1,235 @@
+#include "editions/command_line.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/program.h"
+#include "corvane_version.h"
+
+namespace corvane {
+
+namespace {
+
+// Longer names would not leave room for the speed and format in the line specification.
+constexpr std::size_t kMaxDeviceLength = 200;
+
+// The leading "-" hands DEVICE over in place (so options may follow it whatever
+// POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
+constexpr const char* kShortOptions = "-:b:f:C:hV";
+const option kLongOptions[] = {
+    {"baud", required_argument, nullptr, 'b'},
+    {"format", required_argument, nullptr, 'f'},
+    {"directory", required_argument, nullptr, 'C'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct Refusal {
+  std::string text;
+};
+
+bool isComPort(const std::string& name) {
+  std::string body = name.back() == ':' ? name.substr(0, name.size() - 1) : name;
+  if (body.size() < 4 || body.size() > 6) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(body[i])) != "COM"[i]) return false;
+  for (std::size_t i = 3; i < body.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(body[i]))) return false;
+  return body[3] != '0';
+}
+
+// The "Comm. port" value naming the device: "COM2:", a path with the colon that ends
+// the port in a line specification.
+Bytes commPortFor(const std::string& device) {
+  if (device.empty()) throw Refusal{"the device name is empty"};
+  if (device.size() > kMaxDeviceLength) throw Refusal{"device name '" + device + "' is too long"};
+  for (char c : device)
+    if (c == '"' || c == ',' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      throw Refusal{"device name '" + device + "' holds a quote, comma or control character"};
+  if (isComPort(device)) {
+    std::string port;
+    for (char c : device) port += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return port.back() == ':' ? port : port + ":";
+  }
+  std::string path = device;
+  // A DOS-style port name ("MODEM:") is the program's to judge.
+  if (device.find('/') == std::string::npos && device.back() == ':') return path;
+  if (path.front() != '/') path = (std::filesystem::current_path() / path).string();
+  if (path.back() != ':') path += ':';
+  // Made absolute, it may have grown past the limit.
+  if (path.size() > kMaxDeviceLength) throw Refusal{"device name '" + device + "' is too long"};
+  return path;
+}
+
+Bytes speedFor(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 9;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (!digits || std::stol(text) <= 0)
+    throw Refusal{"invalid speed '" + text + "' (a number of bit/s, such as 9600)"};
+  return std::to_string(std::stol(text));
+}
+
+void setFormat(SettingOverrides& settings, const std::string& text) {
+  const bool valid = text.size() == 3 && text[0] >= '5' && text[0] <= '8' &&
+                     std::strchr("NEOMS", std::toupper(static_cast<unsigned char>(text[1]))) &&
+                     text[1] != '\0' && (text[2] == '1' || text[2] == '2');
+  if (!valid)
+    throw Refusal{"invalid format '" + text +
+                  "' (data bits 5-8, parity N E O M or S, stop bits 1 or 2, such as 8N1)"};
+  settings.dataBits = Bytes(1, text[0]);
+  settings.parity = Bytes(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[1]))));
+  settings.stopBits = Bytes(1, text[2]);
+}
+
+void checkDirectory(const std::string& directory) {
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0)
+    throw Refusal{"cannot use directory '" + directory + "': " + std::strerror(errno)};
+  if (!S_ISDIR(st.st_mode)) throw Refusal{"'" + directory + "' is not a directory"};
+}
+
+// The long option an argument such as "--bau=9600" names (getopt takes unambiguous
+// abbreviations), if it names one.
+const option* longOptionIn(const std::string& arg) {
+  if (arg.rfind("--", 0) != 0) return nullptr;
+  const std::string name = arg.substr(2, arg.find('=') - 2);
+  if (name.empty()) return nullptr;
+  for (const option* o = kLongOptions; o->name; ++o)
+    if (std::strncmp(o->name, name.c_str(), name.size()) == 0) return o;
+  return nullptr;
+}
+
+// The refusal for what getopt stopped at: `code` is ':' (a value is missing) or '?'.
+Refusal refusalFor(const std::vector<std::string>& args, int code) {
+  // A long option always moves optind past itself; a short one inside a cluster may not.
+  const std::string last = optind > 0 && optind <= static_cast<int>(args.size())
+                               ? args[static_cast<std::size_t>(optind - 1)]
+                               : std::string();
+  const option* named = longOptionIn(last);
+  const bool isLong = last.rfind("--", 0) == 0 && (optopt == 0 || (named && named->val == optopt));
+  const std::string written = isLong ? last.substr(0, last.find('=')) : std::string("-") + static_cast<char>(optopt);
+  if (code == ':') return {"option '" + written + "' requires a value"};
+  if (isLong && named && named->has_arg == no_argument && last.find('=') != std::string::npos)
+    return {"option '" + written + "' takes no value"};
+  return {"unrecognized option '" + written + "'"};
+}
+
+void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::string>& args) {
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(args.size());
+  optind = 0;  // a fresh scan, also when called again
+  opterr = 0;
+  bool haveDevice = false;
+  auto takeDevice = [&](const std::string& device) {
+    if (haveDevice) throw Refusal{"more than one device: '" + device + "'"};
+    out.settings.commPort = commPortFor(device);
+    haveDevice = true;
+  };
+  for (;;) {
+    const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 1:
+        takeDevice(optarg);
+        break;
+      case 'b':
+        out.settings.baud = speedFor(optarg);
+        break;
+      case 'f':
+        setFormat(out.settings, optarg);
+        break;
+      case 'C':
+        checkDirectory(optarg);
+        out.directory = optarg;
+        break;
+      case 'h':
+      case 'V':
+        // Answered at once; nothing else given counts.
+        out = CommandLine{};
+        out.exitStatus = 0;
+        out.message = c == 'h' ? usageText(edition) : versionText(edition);
+        return;
+      default:
+        throw refusalFor(args, c);
+    }
+  }
+  // Whatever follows "--" is DEVICE.
+  for (int i = optind; i < argc; ++i) takeDevice(args[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const Edition& edition, const std::vector<std::string>& args) {
+  CommandLine out;
+  try {
+    parseInto(out, edition, args);
+  } catch (const Refusal& refusal) {
+    const std::string name = edition.programName;
+    out = CommandLine{};
+    out.exitStatus = kExitUsage;
+    out.message = name + ": " + refusal.text + "; try '" + name + " --help'";
+  }
+  return out;
+}
+
+std::string usageText(const Edition& edition) {
+  const std::string name = edition.programName;
+  return "Usage: " + name + " [OPTION]... [DEVICE]\n"
+         "Turns this terminal into a terminal on a serial line.\n"
+         "\n"
+         "DEVICE is the serial device for this run, in place of \"Comm. port\" in\n"
+         "corvane.def: a path such as /dev/ttyUSB0 or /dev/pts/3, or COM1: to COM99:\n"
+         "(COM1: is /dev/ttyS0).\n"
+         "\n"
+         "  -b, --baud=N         line speed in bit/s, in place of \"Baud rate\"\n"
+         "  -f, --format=FORMAT  data bits, parity and stop bits, such as 8N1 or 7E1\n"
+         "                       (data bits 5-8, parity N E O M S, stop bits 1 or 2)\n"
+         "  -C, --directory=DIR  run in DIR, where corvane.def, corvane.dir and\n"
+         "                       corvane.key live\n"
+         "  -h, --help           show this help and exit\n"
+         "  -V, --version        show the version and exit\n"
+         "\n"
+         "The values given count for this run only, as if typed into the defaults\n"
+         "editor (Alt-F) without saving. In the program, Home lists the command keys\n"
+         "and Alt-X leaves.\n"
+         "\n"
+         "Exit status: 0 after Alt-X, 1 when the serial line cannot be opened, 2 for a\n"
+         "bad command line or an error the program cannot recover from.\n"
+         "Full documentation: man " + name + "\n";
+}
+
+std::string versionText(const Edition& edition) {
+  return edition.programName + " " + kProgramVersion + "\n" +
+         edition.editionName + ", version text " + edition.version + "\n";
+}
+
+int runFromCommandLine(const Edition& edition, int argc, char** argv) {
+  const CommandLine commandLine = parseCommandLine(edition, std::vector<std::string>(argv, argv + argc));
+  if (commandLine.exitStatus) {
+    std::FILE* out = *commandLine.exitStatus == 0 ? stdout : stderr;
+    std::fputs(commandLine.message.c_str(), out);
+    if (out == stderr) std::fputc('\n', stderr);
+    return *commandLine.exitStatus;
+  }
+  if (!commandLine.directory.empty() && ::chdir(commandLine.directory.c_str()) != 0) {
+    const std::string name = edition.programName;
+    std::fprintf(stderr, "%s: cannot enter directory '%s': %s; try '%s --help'\n", name.c_str(),
+                 commandLine.directory.c_str(), std::strerror(errno), name.c_str());
+    return kExitUsage;
+  }
+  return runOnLinux(edition, commandLine.settings);
+}
+
+}  // namespace corvane

@@ -1,0 +1,25 @@
+// Settings given for one run (on the command line). They stand in the defaults table as
+// if typed into the defaults editor and not saved: the editor shows them, and they reach
+// corvane.def only when the user saves there.
+#pragma once
+#include <optional>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+struct DefaultsTable;
+
+struct SettingOverrides {
+  std::optional<Bytes> commPort;  // "Comm. port", with its colon: "/dev/ttyUSB0:", "COM2:"
+  std::optional<Bytes> baud;      // "Baud rate"
+  std::optional<Bytes> parity, dataBits, stopBits;
+
+  // Any of them: the line of this run is the one the command line asked for.
+  bool any() const { return commPort || baud || parity || dataBits || stopBits; }
+};
+
+// Writes the given values into the table's entries; the rest stay as they are.
+void overrideSettings(DefaultsTable& table, const SettingOverrides& overrides);
+
+}  // namespace corvane

@@ -1,0 +1,191 @@
+#include "editions/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "corvane_version.h"
+#include "temp_dir.h"
+
+namespace corvane {
+namespace {
+
+// One command line and what it reaches. In the arguments and the expected texts,
+// {dir} is an existing directory, {file} an existing plain file and {cwd} the directory
+// the parse runs in.
+struct Case {
+  std::string name;
+  std::vector<std::string> args;  // after the program's name
+  std::optional<std::string> device, speed, parity, dataBits, stopBits;
+  std::string directory;
+  std::optional<int> exitStatus;
+  std::string message;  // the whole stderr line; for status 0 the first line of stdout
+  bool lite = false;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+std::string filled(std::string text, const TempDir& dir) {
+  const std::pair<std::string, std::string> names[] = {
+      {"{dir}", dir.path().string()},
+      {"{file}", (dir.path() / "plain").string()},
+      {"{cwd}", std::filesystem::current_path().string()},
+  };
+  for (const auto& [name, value] : names)
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name))
+      text.replace(at, name.size(), value);
+  return text;
+}
+
+std::optional<std::string> filled(const std::optional<std::string>& text, const TempDir& dir) {
+  if (!text) return text;
+  return filled(*text, dir);
+}
+
+std::string refusal(const std::string& what) { return "corvane: " + what + "; try 'corvane --help'"; }
+
+// Fields: name, args, device, speed, parity, data bits, stop bits, directory, exit status, message.
+const Case kCases[] = {
+    // What a run reaches.
+    {"Nothing", {}, {}, {}, {}, {}, {}, "", {}, ""},
+    {"DevicePath", {"/dev/ttyUSB0"}, "/dev/ttyUSB0:", {}, {}, {}, {}, "", {}, ""},
+    {"DevicePathWithItsColon", {"/dev/pts/7:"}, "/dev/pts/7:", {}, {}, {}, {}, "", {}, ""},
+    {"DeviceWithColonsInItsName", {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0"},
+     "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0:", {}, {}, {}, {}, "", {}, ""},
+    {"ComPort", {"COM2:"}, "COM2:", {}, {}, {}, {}, "", {}, ""},
+    {"ComPortInLowerCaseWithoutColon", {"com3"}, "COM3:", {}, {}, {}, {}, "", {}, ""},
+    {"DosPortNameLeftToTheProgram", {"MODEM:"}, "MODEM:", {}, {}, {}, {}, "", {}, ""},
+    {"RelativePathFromTheStartingDirectory", {"pts/3"}, "{cwd}/pts/3:", {}, {}, {}, {}, "", {}, ""},
+    {"OptionsAfterTheDevice", {"/dev/pts/3", "-b", "9600"}, "/dev/pts/3:", "9600", {}, {}, {}, "", {}, ""},
+    {"SpeedJoined", {"-b9600"}, {}, "9600", {}, {}, {}, "", {}, ""},
+    {"SpeedLong", {"--baud=115200"}, {}, "115200", {}, {}, {}, "", {}, ""},
+    {"SpeedLongSeparate", {"--baud", "300"}, {}, "300", {}, {}, {}, "", {}, ""},
+    {"SpeedAbbreviated", {"--bau=1200"}, {}, "1200", {}, {}, {}, "", {}, ""},
+    {"SpeedWithoutLeadingZeros", {"-b", "09600"}, {}, "9600", {}, {}, {}, "", {}, ""},
+    {"LastSpeedCounts", {"-b", "9600", "-b", "19200"}, {}, "19200", {}, {}, {}, "", {}, ""},
+    {"Format8N1", {"-f", "8N1"}, {}, {}, "N", "8", "1", "", {}, ""},
+    {"FormatLowerCaseParity", {"--format=7e2"}, {}, {}, "E", "7", "2", "", {}, ""},
+    {"FormatMarkAndSpace", {"-f5S1", "-f", "6m2"}, {}, {}, "M", "6", "2", "", {}, ""},
+    {"Directory", {"-C", "{dir}"}, {}, {}, {}, {}, {}, "{dir}", {}, ""},
+    {"DirectoryLong", {"--directory={dir}"}, {}, {}, {}, {}, {}, "{dir}", {}, ""},
+    {"Everything", {"-C", "{dir}", "/dev/ttyUSB1", "--baud", "57600", "-f", "8O1"},
+     "/dev/ttyUSB1:", "57600", "O", "8", "1", "{dir}", {}, ""},
+    {"DeviceAfterDoubleDash", {"-b", "2400", "--", "-odd-name"}, "{cwd}/-odd-name:", "2400", {}, {}, {}, "", {}, ""},
+
+    // Answers without running.
+    {"Help", {"--help"}, {}, {}, {}, {}, {}, "", 0, "Usage: corvane [OPTION]... [DEVICE]"},
+    {"HelpShort", {"/dev/pts/3", "-h"}, {}, {}, {}, {}, {}, "", 0, "Usage: corvane [OPTION]... [DEVICE]"},
+    {"HelpBeforeABadOption", {"--help", "--bogus"}, {}, {}, {}, {}, {}, "", 0, "Usage: corvane [OPTION]... [DEVICE]"},
+    {"Version", {"--version"}, {}, {}, {}, {}, {}, "", 0, std::string("corvane ") + kProgramVersion},
+    {"VersionShort", {"-V"}, {}, {}, {}, {}, {}, "", 0, std::string("corvane ") + kProgramVersion},
+    {"VersionOfTheEarlierEdition", {"--version"}, {}, {}, {}, {}, {}, "", 0,
+     std::string("corvane-lite ") + kProgramVersion, true},
+
+    // Refused.
+    {"UnknownLongOption", {"--bogus"}, {}, {}, {}, {}, {}, "", 2, refusal("unrecognized option '--bogus'")},
+    {"UnknownLongOptionWithValue", {"--bogus=1"}, {}, {}, {}, {}, {}, "", 2, refusal("unrecognized option '--bogus'")},
+    {"UnknownShortOption", {"-x"}, {}, {}, {}, {}, {}, "", 2, refusal("unrecognized option '-x'")},
+    {"UnknownShortOptionInACluster", {"--baud=9600", "-xb", "300"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("unrecognized option '-x'")},
+    {"UnknownOptionInTheEarlierEdition", {"-q"}, {}, {}, {}, {}, {}, "", 2,
+     "corvane-lite: unrecognized option '-q'; try 'corvane-lite --help'", true},
+    {"SpeedMissing", {"-b"}, {}, {}, {}, {}, {}, "", 2, refusal("option '-b' requires a value")},
+    {"SpeedMissingLong", {"/dev/pts/3", "--baud"}, {}, {}, {}, {}, {}, "", 2, refusal("option '--baud' requires a value")},
+    {"SpeedNotANumber", {"-b", "fast"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid speed 'fast' (a number of bit/s, such as 9600)")},
+    {"SpeedZero", {"-b", "0"}, {}, {}, {}, {}, {}, "", 2, refusal("invalid speed '0' (a number of bit/s, such as 9600)")},
+    {"SpeedNegative", {"-b", "-300"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid speed '-300' (a number of bit/s, such as 9600)")},
+    {"SpeedTooLong", {"-b", "1234567890"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid speed '1234567890' (a number of bit/s, such as 9600)")},
+    {"FormatFourDataBits", {"-f", "4N1"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid format '4N1' (data bits 5-8, parity N E O M or S, stop bits 1 or 2, such as 8N1)")},
+    {"FormatUnknownParity", {"-f", "8X1"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid format '8X1' (data bits 5-8, parity N E O M or S, stop bits 1 or 2, such as 8N1)")},
+    {"FormatThreeStopBits", {"--format", "8N3"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid format '8N3' (data bits 5-8, parity N E O M or S, stop bits 1 or 2, such as 8N1)")},
+    {"FormatShort", {"-f", "8N"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid format '8N' (data bits 5-8, parity N E O M or S, stop bits 1 or 2, such as 8N1)")},
+    {"DirectoryMissing", {"-C", "{dir}/none"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("cannot use directory '{dir}/none': No such file or directory")},
+    {"DirectoryIsAFile", {"-C", "{file}"}, {}, {}, {}, {}, {}, "", 2, refusal("'{file}' is not a directory")},
+    {"TwoDevices", {"/dev/pts/3", "/dev/pts/4"}, {}, {}, {}, {}, {}, "", 2, refusal("more than one device: '/dev/pts/4'")},
+    {"EmptyDevice", {""}, {}, {}, {}, {}, {}, "", 2, refusal("the device name is empty")},
+    // A quote or comma would break corvane.def or the line specification when saved.
+    {"DeviceWithAComma", {"/dev/tty,9600"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("device name '/dev/tty,9600' holds a quote, comma or control character")},
+    {"DeviceWithAQuote", {"/dev/a\"b"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("device name '/dev/a\"b' holds a quote, comma or control character")},
+    {"HelpWithAValue", {"--help=x"}, {}, {}, {}, {}, {}, "", 2, refusal("option '--help' takes no value")},
+    {"BadValueBeforeVersion", {"-b", "x", "--version"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid speed 'x' (a number of bit/s, such as 9600)")},
+};
+
+class CommandLineCases : public ::testing::TestWithParam<Case> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(CommandLineCases, Reach) {
+  const Case& c = GetParam();
+  {
+    std::ofstream plain(dir.path() / "plain");
+  }
+  std::vector<std::string> args = {c.lite ? "corvane-lite" : "corvane"};
+  for (const std::string& arg : c.args) args.push_back(filled(arg, dir));
+  const CommandLine parsed = parseCommandLine(c.lite ? Edition::earlier() : Edition::current(), args);
+
+  EXPECT_EQ(parsed.settings.commPort, filled(c.device, dir));
+  EXPECT_EQ(parsed.settings.baud, c.speed);
+  EXPECT_EQ(parsed.settings.parity, c.parity);
+  EXPECT_EQ(parsed.settings.dataBits, c.dataBits);
+  EXPECT_EQ(parsed.settings.stopBits, c.stopBits);
+  EXPECT_EQ(parsed.directory, filled(c.directory, dir));
+  EXPECT_EQ(parsed.exitStatus, c.exitStatus);
+  const std::string firstLine = parsed.message.substr(0, parsed.message.find('\n'));
+  EXPECT_EQ(firstLine, filled(c.message, dir));
+  // A refusal is one line; the answers to --help and --version end with a new line.
+  if (c.exitStatus == 2) {
+    EXPECT_EQ(parsed.message.find('\n'), std::string::npos);
+  } else if (c.exitStatus == 0) {
+    EXPECT_EQ(parsed.message.back(), '\n');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) { return param.param.name; });
+
+TEST(CommandLine, VersionNamesTheProgramTheEditionAndItsVersionText) {
+  EXPECT_EQ(versionText(Edition::current()),
+            std::string("corvane ") + kProgramVersion + "\ncurrent edition, version text 840120\n");
+  EXPECT_EQ(versionText(Edition::earlier()),
+            std::string("corvane-lite ") + kProgramVersion + "\nearlier edition, version text 830326\n");
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  for (const Edition* edition : {&Edition::current(), &Edition::earlier()}) {
+    const std::string usage = usageText(*edition);
+    for (const char* option : {"-b, --baud=N", "-f, --format=FORMAT", "-C, --directory=DIR", "-h, --help",
+                               "-V, --version", "[DEVICE]", "Comm. port"})
+      EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(usage.rfind("Usage: " + edition->programName + " ", 0), 0u);
+  }
+}
+
+// The scan starts afresh on every call, as it must when getopt's state was left
+// part-way through an earlier command line.
+TEST(CommandLine, ParsesAgainAfterAnEarlierRefusal) {
+  parseCommandLine(Edition::current(), {"corvane", "-b", "1200", "-xq", "/dev/pts/1"});
+  const CommandLine again = parseCommandLine(Edition::current(), {"corvane", "/dev/pts/2", "-b", "4800"});
+  EXPECT_FALSE(again.exitStatus);
+  EXPECT_EQ(again.settings.commPort, "/dev/pts/2:");
+  EXPECT_EQ(again.settings.baud, "4800");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs a built tree into a staging directory and makes the Debian package, then
+# checks what each holds: both programs, both manual pages (readable by man), the
+# version, and the package's library dependencies.
+# Usage: check_package.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1 version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1; shift
+  if ! "$@"; then echo "FAILED: $what"; failed=1; fi
+}
+
+DESTDIR="$work/stage" cmake --install "$build" --prefix /usr >"$work/install.log"
+stage=$work/stage/usr
+for program in corvane corvane-lite; do
+  check "$program is installed and runs" test -x "$stage/bin/$program"
+  first=$("$stage/bin/$program" --version | head -n 1)
+  check "$program --version says '$program $version' (it said '$first')" test "$first" = "$program $version"
+  page=$stage/share/man/man1/$program.1.gz
+  check "the manual page $program(1) is installed" test -f "$page"
+  # man formats the installed page; its header names the page and the version.
+  formatted=$(MANWIDTH=80 man -l "$page" 2>&1)
+  check "man -l formats $program(1)" grep -q "corvane $version" <<<"$formatted"
+  check "$program(1) has a synopsis" grep -q "^SYNOPSIS" <<<"$formatted"
+done
+check "the licence is installed" test -f "$stage/share/doc/corvane/copyright"
+
+(cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/package/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/corvane ./usr/bin/corvane-lite ./usr/share/man/man1/corvane.1.gz \
+            ./usr/share/man/man1/corvane-lite.1.gz; do
+  check "the package holds $path" grep -q " $path\$" <<<"$contents"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libncursesw6 libstdc++6; do
+  check "the package depends on $library (Depends: $depends)" grep -q "$library" <<<"$depends"
+done
+check "the package's version is $version" test "$(dpkg-deb -f "$deb" Version)" = "$version"
+exit $failed
