@@ -50,7 +50,7 @@ class LinePlatform : public Platform {
 
  private:
   LinuxClock clock_;
-  TermiosSerialLine line_{clock_};
+  TermiosSerialLine line_{clock_, *this};
   Screen screen_;
   ScriptedKeyboard keys_{clock_};
   RecordingPrinters printers_{clock_};
