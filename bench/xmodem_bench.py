@@ -23,6 +23,7 @@ import tempfile
 import time
 import tty
 
+LIMIT = 120  # seconds for one transfer
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
@@ -42,8 +43,12 @@ def run_driver(driver, mode, name, command, cwd):
     device = os.ttyname(slave)
     start = time.monotonic()
     peer = socat_on(master, command, cwd)
-    out = subprocess.run([driver, mode, device, name], cwd=cwd, capture_output=True, text=True)
-    peer.wait()
+    try:
+        out = subprocess.run([driver, mode, device, name], cwd=cwd, capture_output=True, text=True, timeout=LIMIT)
+        peer.wait(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        peer.kill()
+        sys.exit("corvane %s: no end after %d seconds" % (mode, LIMIT))
     elapsed = time.monotonic() - start
     os.close(master)
     os.close(slave)
@@ -58,8 +63,13 @@ def run_lrzsz(cwd):
     start = time.monotonic()
     receiver = socat_on(slave, "rx -X -b lrzsz.out", cwd)
     sender = socat_on(master, "sx -X source.bin", cwd)
-    sender.wait()
-    receiver.wait()
+    try:
+        sender.wait(timeout=LIMIT)
+        receiver.wait(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        sender.kill()
+        receiver.kill()
+        sys.exit("sx -X to rx -X: no end after %d seconds" % LIMIT)
     elapsed = time.monotonic() - start
     os.close(master)
     os.close(slave)
@@ -112,7 +122,8 @@ def main():
         with open(os.path.join(cwd, "SEND.BIN"), "wb") as f:
             f.write(data)
         best = {"receive": (1e9, 0), "send": (1e9, 0), "lrzsz": (1e9, 0)}
-        for _ in range(args.runs):
+        for run in range(args.runs):
+            print("run %d" % (run + 1), file=sys.stderr, flush=True)
             r = run_driver(args.driver, "receive", "RECV.BIN", "sx -X source.bin", cwd)
             if not same_blocks(os.path.join(cwd, "RECV.BIN"), data, b"\x1a"):
                 sys.exit("corvane received a different file")

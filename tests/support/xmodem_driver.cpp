@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/session.h"
@@ -65,12 +66,14 @@ int main(int argc, char** argv) {
       whole = sendXmodem(session) == XmodemSendEnd::Ended;
       session.transmitSlot->close();
     }
-    platform.line().closeLine();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "xmodem_driver: %s\n", e.what());
     return 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("seconds %.3f cpu %.3f waits %ld\n", seconds, processorSeconds(), platform.idleCount());
-  return whole ? 0 : 1;
+  std::fflush(stdout);
+  // Closing the line discards what the peer has not read yet (the last ACK, say);
+  // leaving without it lets the descriptor close as the process ends.
+  std::_Exit(whole ? 0 : 1);
 }
