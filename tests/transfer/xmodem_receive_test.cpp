@@ -215,6 +215,16 @@ TEST_F(XmodemReceive, ALineFaultShowsEmptyBracketsAndTheReceptionGoesOn) {
   EXPECT_EQ(received(), blocks(2));
 }
 
+// The handler sends the program back to the terminal: the reception is over, and
+// returns so that the capture is ended rather than left open on a record file.
+TEST_F(XmodemReceive, AnAnswerThatCannotGoOutEndsTheReception) {
+  remote().failNextSend(ErrorCondition::DeviceTimeout);
+  deliverEach({block(1), block(2)});
+  receive();
+  EXPECT_THAT(screenText(), HasSubstr("<<TIMEOUT>><<CHECK MODEM>>"));
+  EXPECT_EQ(received(), "");
+}
+
 TEST_F(XmodemReceive, AFullDiskCancelsFromThisSideAndKeepsWhatWasWritten) {
   FaultFileSystem faults(realFiles);
   useFileSystem(faults);

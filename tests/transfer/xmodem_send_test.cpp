@@ -130,6 +130,21 @@ TEST_F(XmodemSend, WithoutAReceiverCanAfterAbout100Seconds) {
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
 }
 
+// Each quiet period re-sends and counts one error: the thirteenth gives up.
+TEST_F(XmodemSend, AReceiverFallenSilentGetsTheBlockEveryTenSecondsThenCan) {
+  startTransmission(content(10));
+  answer({NAK});
+  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  const std::string b = blocksOf(content(10));
+  std::string expected;
+  for (int i = 0; i < 13; ++i) expected += b;
+  EXPECT_EQ(sent(), expected + CAN);
+  const auto& bytes = remote().sent();
+  for (int i = 1; i < 13; ++i)
+    EXPECT_NEAR(static_cast<double>(bytes[i * 132].time - bytes[(i - 1) * 132].time) / 1e6, 10, 1.0) << i;
+  EXPECT_NEAR(static_cast<double>(bytes.back().time) / 1e6, 130, 2.0);
+}
+
 TEST_F(XmodemSend, TheSeventhNakInARowCancels) {
   startTransmission(content(10));
   answer({NAK, NAK, NAK, NAK, NAK, NAK, NAK, NAK});
