@@ -18,6 +18,8 @@ enum class FailureSite : int {
   CommandKey = 240,
   HangUp = 250,
   LineReopenNewParameters = 500,
+  CommParamsReopening = 510,     // the parameters menu switching the line
+  LineReopenPreviousParameters = 520,  // the defaults editor cancelled after a refused line
   DirectoryListing = 310,
   FileSpecOpening = 320,
   ViewedFileReading = 330,

@@ -18,7 +18,8 @@ inline constexpr int kNonRecoverableRule = 25;
 // The line stopped answering (unplugged, hung up by the peer): it is closed until Alt-H
 // reopens it, instead of every later use of it failing.
 inline constexpr int kLineLostRule = 26;
-// Alt-H could not reopen the device: the program goes on with the line closed.
+// Alt-H or the parameters menu could not reopen the device: the program goes on with
+// the line closed.
 inline constexpr int kLineNotReopenedRule = 27;
 // The line is used while it is closed after one of the two above.
 inline constexpr int kLineClosedRule = 28;

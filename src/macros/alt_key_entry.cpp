@@ -78,15 +78,7 @@ class AltKeyEntry {
   }
 
  private:
-  // Row 25 from `column` on, never into the last column: a character there would
-  // scroll the terminal area.
-  void put(int column, ByteView text) {
-    Screen& screen = session_.screen();
-    const int room = screen.width() - column;
-    if (room <= 0) return;
-    screen.moveCursor(kRow, column);
-    screen.writeText(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room))));
-  }
+  void put(int column, ByteView text) { putOnStatusRow(session_, column, text); }
 
   void placeCursor() {
     const int column = st_.tempAltPick ? kDigitColumn : kTextColumn + static_cast<int>(buffer_.size());
