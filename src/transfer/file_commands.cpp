@@ -10,7 +10,8 @@
 #include "transfer/file_prompt.h"
 #include "transfer/text_lines.h"
 #include "transfer/transmission.h"
-#include "transfer/xmodem_seam.h"
+#include "transfer/xmodem_receive.h"
+#include "transfer/xmodem_send.h"
 
 namespace corvane {
 

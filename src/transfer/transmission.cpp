@@ -13,7 +13,7 @@
 #include "core/status_line.h"
 #include "platform/scan_codes.h"
 #include "settings/defaults_table.h"
-#include "transfer/xmodem_seam.h"
+#include "transfer/xmodem_send.h"
 
 namespace corvane {
 

@@ -1,7 +1,5 @@
 // The receive and transmit commands around the XMODEM receiver and sender: the capture
 // start and end, and the transmission start and end, that the commands run for them.
-// Built once the XMODEM transfers are part of the program.
-#if __has_include("transfer/xmodem_receive.h") && __has_include("transfer/xmodem_send.h")
 #include "transfer_fixture.h"
 
 namespace corvane {
@@ -43,4 +41,3 @@ TEST_F(FileCommandsWithXmodem, ReceiveStartsAndEndsTheCaptureAndSendEndsTheTrans
 }
 }  // namespace
 }  // namespace corvane
-#endif
