@@ -5,6 +5,8 @@
 #include "core/banner.h"
 #include "core/screen_text.h"
 #include "core/small_commands.h"
+#include "dialing/dialing_directory.h"
+#include "dialing/redial.h"
 #include "emulation/escape_interpreter.h"
 #include "macros/alt_key_entry.h"
 #include "macros/alt_key_sets.h"
@@ -13,6 +15,9 @@
 #include "screen/split_screen.h"
 #include "settings/comm_params_menu.h"
 #include "settings/defaults_editor.h"
+#include "transfer/capture.h"
+#include "transfer/directory_command.h"
+#include "transfer/file_commands.h"
 
 namespace corvane {
 
@@ -63,8 +68,14 @@ constexpr CommandRow kCommands[] = {
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
+    {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
+    {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},
+    {scan::AltV, scan::AltV, nullptr, run<viewCommand>},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
+    {scan::AltT, scan::AltT, nullptr, run<transmitCommand>},
+    {scan::PgUp, scan::PgUp, nullptr, run<transmitCommand>},
     {scan::AltP, scan::AltP, nullptr, run<commParamsMenu>},
+    {scan::AltD, scan::AltD, nullptr, run<openDialingDirectory>},
     {scan::AltJ, scan::AltK, nullptr, run<keyDirectory>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
@@ -75,16 +86,20 @@ constexpr CommandRow kCommands[] = {
     {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
+    {scan::AltZ, scan::AltZ, nullptr, run<showElapsedTime>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
+    {scan::AltS, scan::AltS, nullptr, run<screenDump>},
     {scan::AltF, scan::AltF, nullptr, run<defaultsEditor>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
     {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
+    {scan::AltY, scan::AltY, nullptr, run<deleteCommand>},
     {scan::AltC, scan::AltC, nullptr, run<clearScreenCommand>},
     {scan::AltW, scan::AltW, nullptr, run<askWidthAlarm>},
     {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
     {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
     {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
     {scan::CtrlHome, scan::CtrlHome, &Edition::splitScreen, run<toggleSplitScreen>},
+    {scan::AltG, scan::AltG, &Edition::changeDirectory, run<changeDirectory>},
     {scan::AltI, scan::AltI, &Edition::altKeySets, run<loadAltKeys>},
     {scan::AltU, scan::AltU, &Edition::altKeySets, run<saveAltKeys>},
 };

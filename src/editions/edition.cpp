@@ -102,6 +102,11 @@ Edition makeEarlier() {
   e.plainDisplay = e.consoleCursorCodes = true;
   e.upgradeShortDefaults = false;
   e.exitFirstToneTicks = 50;
+  e.noCallStart = "--";
+  e.altKeysAtFilePrompt = e.viewCopiesToPrinter = e.textSendShowsIncoming = false;
+  e.viewPrompt = "  Hit <space> to continue  (Alt-V to terminate)";
+  e.dumpStampOpen = "===CORVANE SCREENDUMP - ";
+  e.dumpStampClose = "===";
   return e;
 }
 
