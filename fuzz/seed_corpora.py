@@ -87,6 +87,30 @@ def main():
     write("key_file", [chunked(t)[:257] + record(t) + marker + b"".join(record(x) for x in texts[i:i + 4])
                        for i, t in enumerate(texts)] + [b"\0" * 129 + marker])
     write("alt_key_set", literals("macros/alt_key_sets_test.cpp", "settings/item_reader_test.cpp"))
+    # Dialing directories: the one the program creates, and its records one by one.
+    directory = (ROOT / "fuzz" / "seed_files" / "corvane.dir").read_bytes()
+    write("dialing_directory", [directory] + [directory[i:i + 128] for i in range(0, 8 * 128, 128)])
+    # XMODEM senders, a pause before each chunk: good blocks, a repeated block, a bad
+    # checksum, a wrong complement, block numbers out of order, cancels.
+    def block(n, fill=None):
+        data = bytes(((n * 7 + i * 13) & 0xFF) if fill is None else fill for i in range(128))
+        return bytes([1, n & 0xFF, 255 - (n & 0xFF)]) + data + bytes([sum(data) & 0xFF])
+    def sender(*pieces, pause=2):
+        return b"".join(bytes([pause, len(p) - 1]) + p for p in pieces)
+    eot, can = b"\x04", b"\x18"
+    bad_sum = block(2)[:-1] + bytes([(block(2)[-1] + 1) & 0xFF])
+    bad_complement = block(2)[:2] + b"\0" + block(2)[3:]
+    write("xmodem_receive", [
+        sender(block(1), block(2), block(3), eot),
+        sender(block(1), block(1), block(2), eot),
+        sender(block(1), bad_sum, block(2), eot),
+        sender(block(1), bad_complement, block(2), eot),
+        sender(block(1), block(3), eot),
+        sender(block(1), can + can),
+        sender(block(1, 0x1A), eot, eot),
+        sender(block(1), block(2), eot, pause=250),
+        sender(block(1)[:50], block(1)[50:], eot),
+    ])
     names = literals("platform/dos_path_test.cpp", "platform/linux_file_system_test.cpp")
     write("dos_path", [chunked(a)[:257] + b for a, b in zip(names, names[1:] + names[:1])])
 
