@@ -272,12 +272,19 @@ void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
 
 // A type changed while a sequence is open (Alt-O) ends it by the VT52 table, as None
 // has no table of its own.
-void interpretEscape(Terminal& terminal, std::uint8_t c) {
+void interpretEscape(Terminal& terminal, std::uint8_t c) { interpretEscapeRun(terminal, ByteView(reinterpret_cast<const char*>(&c), 1)); }
+
+// Only the command at the end can change the type, so the dialect holds for the run.
+std::size_t interpretEscapeRun(Terminal& terminal, ByteView bytes) {
   EmulationState& st = terminal.state;
   const Dialect dialect = st.terminalType == TerminalType::Ansi ? Dialect::Ansi : Dialect::Vt52;
-  if (!st.escape.feed(c, dialect)) return;
-  st.inEscape = false;
-  dispatch(terminal, st.escape.command(), dialect);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!st.escape.feed(static_cast<std::uint8_t>(bytes[i]), dialect)) continue;
+    st.inEscape = false;
+    dispatch(terminal, st.escape.command(), dialect);
+    return i + 1;
+  }
+  return bytes.size();
 }
 
 void cycleTerminalType(EmulationState& state) {
