@@ -1,0 +1,117 @@
+// "MODEM:": the program's own Hayes-style modem behind the serial-line interface. Its
+// commands dial telnet hosts; what the program sends and receives goes through at the
+// line's speed, as between a real modem and its serial port. The modem outlives the
+// line: closing the line drops DTR, which hangs up, and the modem says "NO CARRIER"
+// once the line is open again, as a real one would into a port just reopened.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/idle.h"
+#include "platform/line_spec.h"
+#include "platform/modem/hayes_commands.h"
+#include "platform/modem/name_lookup.h"
+#include "platform/modem/paced_wire.h"
+#include "platform/modem/telnet_codec.h"
+#include "platform/receive_queue.h"
+#include "platform/serial_line.h"
+
+namespace corvane {
+
+class ModemLine final : public SerialLine, private ModemActions {
+ public:
+  static constexpr int kDefaultPort = 23;
+  static constexpr std::size_t kOutputLimit = 4096;
+  // Bytes from the peer held for the wire; beyond this the socket is left unread, so
+  // the peer is held back by TCP and nothing is lost.
+  static constexpr std::size_t kHeldFromPeer = 4096;
+  static constexpr std::size_t kHeldForPeer = 65536;
+  static constexpr Micros kStalledOutput = 10'000'000;
+
+  ModemLine(const Clock& clock, Idle& idle) : clock_(clock), idle_(idle) {}
+  ~ModemLine() override;
+  ModemLine(const ModemLine&) = delete;
+  ModemLine& operator=(const ModemLine&) = delete;
+
+  void openLine(ByteView spec) override;
+  void closeLine() override;
+  bool isOpen() const override { return open_; }
+  void sendBytes(ByteView bytes) override;
+  std::size_t pendingCount() override;
+  Bytes receiveBytes(std::size_t n) override;
+  std::size_t freeSpace() override;
+  bool transmitterEmpty() override;
+  void sendBreak() override;
+  void set450() override;
+
+  int descriptor() const override;
+  bool wantsInput() const override;
+  bool wantsOutput() const override;
+  void service() override { pump(); }
+  std::optional<Micros> serviceDeadline() const override;
+
+  // For tests: connected to a peer (on line or in command mode after "+++").
+  bool connected() const { return phase_ == Phase::Connected; }
+  bool onLine() const { return connected() && online_; }
+
+ private:
+  enum class Phase : std::uint8_t { Idle, LookingUp, Connecting, Connected };
+
+  // Everything the modem does of its own: the dial, the wires, the socket, the timers.
+  void pump();
+  void fromProgram(ByteView bytes, Micros now);
+  void commandByte(char c, Micros now);
+  void onlineByte(char c, Micros now);
+  void toProgram(ByteView bytes);
+  void result(ModemResult r);
+  void lookupDone(Micros now);
+  void connectNext(Micros now);
+  void connectDone(Micros now);
+  void dialFailed(ModemResult r);
+  void readPeer();
+  void writePeer();
+  void peerGone();
+  void dropConnection();
+  void requireOpen(const char* operation) const;
+
+  // ModemActions
+  void dial(ByteView target) override;
+  void hangUp() override;
+  bool resumeConnection() override;
+
+  const Clock& clock_;
+  Idle& idle_;
+  bool open_ = false;
+  LineSpec spec_;
+  char dataMask_ = '\xff';
+  ReceiveQueue queue_;
+  PacedWire fromProgram_;  // what the program sent, on its way to the modem
+  PacedWire toProgram_;    // the modem's answers and the peer's data, on their way to the queue
+
+  ModemSettings settings_;
+  Bytes commandLine_;
+  bool sawA_ = false;  // the command line starts after "AT"
+  Bytes noCarrierOnOpen_;
+
+  Phase phase_ = Phase::Idle;
+  bool online_ = false;
+  NameLookup lookup_;
+  std::string host_, port_;
+  std::vector<SocketAddress> addresses_;
+  std::size_t nextAddress_ = 0;
+  bool refused_ = false;
+  Micros dialDeadline_ = 0;
+  int socket_ = -1;
+  TelnetCodec telnet_;
+  Bytes forPeer_;
+
+  // "+++": the escape characters seen after a guard time of silence, and when.
+  int escapeCount_ = 0;
+  Micros lastFromProgram_ = 0;
+  Micros escapeAt_ = 0;
+};
+
+}  // namespace corvane
