@@ -6,7 +6,13 @@
 #include "core/screen_text.h"
 #include "core/small_commands.h"
 #include "emulation/escape_interpreter.h"
+#include "macros/alt_key_entry.h"
+#include "macros/alt_key_sets.h"
+#include "macros/key_directory.h"
 #include "platform/scan_codes.h"
+#include "screen/split_screen.h"
+#include "settings/comm_params_menu.h"
+#include "settings/defaults_editor.h"
 
 namespace corvane {
 
@@ -45,6 +51,8 @@ std::optional<Bytes> deleteText(Session&, scan::Code) { return Bytes("\x7f"); }
 
 std::optional<Bytes> macroText(Session& session, scan::Code code) { return keyString(session, Key::scan(code)); }
 
+std::optional<Bytes> altKeyEntryText(Session& session, scan::Code) { return altKeyEntry(session); }
+
 // Tested in this order; the first row that holds the key and whose feature the edition
 // has wins. Keys in no row are ignored.
 constexpr CommandRow kCommands[] = {
@@ -56,15 +64,19 @@ constexpr CommandRow kCommands[] = {
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
+    {scan::AltP, scan::AltP, nullptr, run<commParamsMenu>},
+    {scan::AltJ, scan::AltK, nullptr, run<keyDirectory>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
     {scan::ShiftF1, scan::CtrlF10, nullptr, macroText},
     {scan::Alt1, scan::Alt0, nullptr, macroText},
+    {scan::AltEquals, scan::AltEquals, nullptr, altKeyEntryText},
     {scan::AltE, scan::AltE, nullptr, run<toggleEcho>},
     {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
+    {scan::AltF, scan::AltF, nullptr, run<defaultsEditor>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
     {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
     {scan::AltC, scan::AltC, nullptr, run<clearScreenCommand>},
@@ -72,6 +84,9 @@ constexpr CommandRow kCommands[] = {
     {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
     {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
     {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
+    {scan::CtrlHome, scan::CtrlHome, &Edition::splitScreen, run<toggleSplitScreen>},
+    {scan::AltI, scan::AltI, &Edition::altKeySets, run<loadAltKeys>},
+    {scan::AltU, scan::AltU, &Edition::altKeySets, run<saveAltKeys>},
 };
 
 }  // namespace
@@ -87,14 +102,26 @@ std::optional<Bytes> keyString(const Session& session, Key key) {
   return std::nullopt;
 }
 
-std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
-  saveCursor(session);
+namespace {
+
+std::optional<Bytes> runRow(Session& session, Key key) {
   for (const CommandRow& row : kCommands) {
     if (key.code < row.first || key.code > row.last) continue;
     if (row.feature && !(session.edition.*row.feature)) continue;
     return row.action(session, key.code);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Bytes> dispatchCommandKey(Session& session, Key key) {
+  // In split-screen operation the saved cursor is where received text goes on: only
+  // the split-screen toggle takes the typing cursor (it writes its message from there).
+  if (session.state.splitScreenOn && key.code != scan::CtrlHome)
+    return besideTypingLine(session, [&] { return runRow(session, key); });
+  saveCursor(session);
+  return runRow(session, key);
 }
 
 }  // namespace corvane

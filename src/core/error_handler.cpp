@@ -116,6 +116,10 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       speaker.beep();
       printLine(session, "===File NOT FOUND===");
       break;
+    case kBadAltKeysFileNameRule:
+      speaker.beep();
+      printLine(session, "*** " + fileErrorText(failure.condition()) + " Try again.");
+      break;
     case kLineLostRule:
       inlineMessage(session, "");
       session.line().closeLine();

@@ -18,6 +18,8 @@ enum class FailureSite : int {
   CommandKey = 240,
   HangUp = 250,
   LineReopenNewParameters = 500,
+  CommParamsReopening = 510,     // the parameters menu switching the line
+  LineReopenPreviousParameters = 520,  // the defaults editor cancelled after a refused line
   DirectoryListing = 310,
   FileSpecOpening = 320,
   ViewedFileReading = 330,
@@ -26,8 +28,10 @@ enum class FailureSite : int {
   Transmission = 360,
   XmodemReceive = 370,
   XmodemTransmit = 380,
+  KeyDirectory = 620,            // the key file opened, read or written by Alt-J/Alt-K
   AltKeysLoadOpening = 630,
   AltKeysSaveOpening = 640,
+  AltKeysSaveWriting = 645,
   DialingEntryLineOpening = 710,
   DialingEntryStripTable = 720,
 };

@@ -38,16 +38,29 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
   if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};
   if (site == S::DirectoryListing) return {15, P::EndOfListing};
+  // corvane.def that cannot be written is a matter of the drive, whatever the reason.
+  if (site == S::DefaultsFileWriting && (c == C::DiskFull || c == C::DiskMediaError))
+    return {20, P::RestartFromKeyStrings};
   if (c == C::DiskFull && xmodemReceive) return {16, P::XmodemReceiveCancel};
+  // A file the program writes on its own (the key file, an Alt-key set): its command
+  // ends there, and the terminal goes on.
+  if (c == C::DiskFull && (site == S::KeyStringsLoading || site == S::KeyDirectory || site == S::AltKeysSaveWriting))
+    return {17, P::TerminalLoop};
   if (c == C::DiskFull) return {17, state.captureOn ? P::ReceiveCommandEndsCapture : P::EndOfScreenDump};
   if (site == S::ScreenDumpOpening) return {18, P::EndOfScreenDump};
   if (site == S::FileSpecOpening) return {19, P::FileSpecPrompt};
   if (c == C::TooManyFiles || c == C::DiskWriteProtected || c == C::DiskNotReady)
     return {20, isEarlyStartupSite(site) ? P::RestartFromDefaults : P::RestartFromKeyStrings};
   if (c == C::DeviceUnavailable && site == S::HangUp) return {kLineNotReopenedRule, P::TerminalLoop};
+  // A device gone or refusing a speed the parameters menu chose: not a reason to end.
+  if ((c == C::DeviceUnavailable || c == C::BadFileName) &&
+      (site == S::CommParamsReopening || site == S::LineReopenPreviousParameters))
+    return {kLineNotReopenedRule, P::TerminalLoop};
   if (c == C::DeviceUnavailable) return {21, P::NoSerialPortExit};
   if (c == C::InputPastEnd && site == S::ViewedFileReading) return {22, P::ViewEndOfFile};
   if (c == C::FileNotFound && site == S::AltKeysLoadOpening) return {23, P::AltKeysLoadPrompt};
+  if (c == C::BadFileName && site == S::AltKeysLoadOpening) return {kBadAltKeysFileNameRule, P::AltKeysLoadPrompt};
+  if (c == C::BadFileName && site == S::AltKeysSaveOpening) return {kBadAltKeysFileNameRule, P::AltKeysSavePrompt};
   if (c == C::FileNotFound && site == S::AltKeysSaveOpening) return {24, P::AltKeysSavePrompt};
   if (c == C::BadFileNumber && state.lineLost) return {kLineClosedRule, P::TerminalLoop};
   return {kNonRecoverableRule, P::ProgramEnd};

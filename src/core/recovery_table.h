@@ -18,10 +18,14 @@ inline constexpr int kNonRecoverableRule = 25;
 // The line stopped answering (unplugged, hung up by the peer): it is closed until Alt-H
 // reopens it, instead of every later use of it failing.
 inline constexpr int kLineLostRule = 26;
-// Alt-H could not reopen the device: the program goes on with the line closed.
+// Alt-H or the parameters menu could not reopen the device: the program goes on with
+// the line closed.
 inline constexpr int kLineNotReopenedRule = 27;
 // The line is used while it is closed after one of the two above.
 inline constexpr int kLineClosedRule = 28;
+// A name at the Alt-key set prompts that is no file name (a wildcard, a directory):
+// said so, and the prompt again, rather than the end of the program.
+inline constexpr int kBadAltKeysFileNameRule = 29;
 
 // Start-up steps 1 to 8, the reading of the defaults file included.
 bool isEarlyStartupSite(FailureSite site);

@@ -31,6 +31,7 @@ struct StripTable {
 struct KeyMacros {
   std::array<Bytes, 40> functionKeyStrings{};  // F1-F10, Alt-F1..F10, Shift-F1..F10, Ctrl-F1..F10
   std::array<Bytes, 10> tempAltStrings{};      // Alt-1..Alt-0
+  int directoryPage = 1;                       // the key directory's page, 1 to 4, kept between visits
 };
 
 // The file prompt's last answers, drive and option included; empty at start-up.

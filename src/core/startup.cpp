@@ -6,6 +6,7 @@
 #include "core/program_end.h"
 #include "core/screen_text.h"
 #include "core/status_line.h"
+#include "macros/key_file.h"
 #include "settings/defaults_table.h"
 
 namespace corvane {
@@ -126,8 +127,22 @@ void drawStartScreen(Session& session) {
   drawBanner(session);
 }
 
-// The function-key strings are loaded from the key file here.
-void loadKeyStrings(Session&) {}
+// The function-key strings from corvane.key. After a drive failure the user mends the
+// drive and the file is opened again; after any other the strings stay as they were
+// and start-up goes on.
+void loadKeyStrings(Session& session) {
+  for (;;) {
+    try {
+      loadKeyFile(session);
+      return;
+    } catch (const Failure& failure) {
+      const ResumePoint point = handleFailure(session, failure, FailureSite::KeyStringsLoading);
+      endIfNoSerialPort(session, point);
+      if (point != ResumePoint::RestartFromKeyStrings) return;
+      session.screen().clearScreen();
+    }
+  }
+}
 
 // The line opened and the modem initialised. False when the settings were rebuilt
 // and the line is to be tried again with them.

@@ -7,14 +7,8 @@
 
 namespace corvane {
 
-namespace {
-
 constexpr int kStatusRow = 25;
-constexpr std::size_t kMessageWidth = 78;
 
-// Writes on row 25 from `column`, never into the last column of the row: a character
-// there would wrap and scroll the terminal area. At 80 columns every text of row 25
-// ends by column 79; at 40 columns the rest is cut.
 void putOnStatusRow(Session& session, int column, ByteView text) {
   Screen& screen = session.screen();
   const int room = screen.width() - column;  // columns column .. width-1
@@ -22,6 +16,11 @@ void putOnStatusRow(Session& session, int column, ByteView text) {
   screen.moveCursor(kStatusRow, column);
   screen.writeText(text.substr(0, std::min<std::size_t>(text.size(), static_cast<std::size_t>(room))));
 }
+
+namespace {
+
+constexpr std::size_t kMessageWidth = 78;
+
 
 bool anyAltKeyString(const Session& session) {
   const auto& keys = session.state.macros.tempAltStrings;

@@ -14,6 +14,10 @@ void drawHelpLine(Session& session);
 // the cursor back).
 void drawAltKeyRow(Session& session);
 void showStatusMessage(Session& session);  // shows state.statusMessage
+// Writes on row 25 from `column`, never into the last column of the row: a character
+// there would wrap and scroll the terminal area. At 80 columns every text of row 25
+// ends by column 79; at 40 columns the rest is cut.
+void putOnStatusRow(Session& session, int column, ByteView text);
 void showInlineMessage(Session& session);  // "<<" statusMessage ">>" at the cursor
 
 }  // namespace corvane

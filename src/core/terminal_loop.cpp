@@ -9,6 +9,7 @@
 #include "core/line_input.h"
 #include "core/program_end.h"
 #include "core/resume.h"
+#include "screen/split_screen.h"
 
 namespace corvane {
 
@@ -121,10 +122,12 @@ void TerminalLoop::typeText(ByteView text) {
     }
   }
   if (st.echoOn) {
-    session_.screen().writeText(text);
+    // On the typing line the editor shows the key itself, from its own column: an echo
+    // at the cursor as well would be out of step after a macro key and could wrap row 25.
+    if (!st.splitScreenOn) session_.screen().writeText(text);
     echoToPrinter(text);
   }
-  session_.line().sendBytes(text);
+  sendOrCollect(text);
 }
 
 void TerminalLoop::backspace() {
@@ -135,10 +138,18 @@ void TerminalLoop::backspace() {
   }
   st.typedColumn = addColumns(st.typedColumn, -1);
   if (st.echoOn) {
-    eraseLeft(session_);
+    // The typing line erases once, and never past its column 1 (into row 24).
+    if (!st.splitScreenOn) eraseLeft(session_);
     echoToPrinter("\b");
   }
-  session_.line().sendBytes("\b");
+  sendOrCollect("\b");
+}
+
+void TerminalLoop::sendOrCollect(ByteView text) {
+  if (session_.state.splitScreenOn)
+    splitLineKey(session_, text);
+  else
+    session_.line().sendBytes(text);
 }
 
 void TerminalLoop::echoToPrinter(ByteView text) {

@@ -23,6 +23,8 @@ class TerminalLoop {
   bool handleKey(Key key);
   void typeText(ByteView text);
   void backspace();
+  // Sent at once, or given to the row-25 line in split-screen operation.
+  void sendOrCollect(ByteView text);
   void echoToPrinter(ByteView text);
   bool runIncoming();
 

@@ -75,6 +75,8 @@ Edition makeCurrent() {
   e.bannerLines = kBannerLines;
   e.summaryLines = kSummaryLines;
   e.invalidCommParams = "*** Invalid communication parameter. Try again.";
+  e.paramsKeptText = "(present parameters still in effect)";
+  e.newParamsText = "New Parameters Are: ";
   return e;
 }
 
@@ -92,6 +94,8 @@ Edition makeEarlier() {
   e.summaryLines = kEarlierSummaryLines;
   e.invalidCommParams = "*** Invalid communications parameters. Try again.";
   e.invalidCommParamsColumn = 32;
+  e.paramsKeptText = "(Present parameters still in effect)";
+  e.newParamsText = "New parameters are: ";
   e.splitScreen = e.emulation = e.columnSwitch = e.changeDirectory = false;
   e.altKeySets = e.hangUp = e.cursorUpDownDelete = e.rate450 = false;
   e.deleteNulsWhenStripping = false;

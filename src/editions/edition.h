@@ -19,6 +19,8 @@ struct Edition {
   std::vector<Bytes> summaryLines; // rows 4-23 of the command summary, padded to 38 when drawn
   Bytes invalidCommParams;         // the settings editor's refusal of a line setting
   int invalidCommParamsColumn = 31;
+  Bytes paramsKeptText;            // the parameters menu left with X
+  Bytes newParamsText;             // before the parameters an option switched to
   // Features the earlier edition does not have.
   bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
        altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;

@@ -15,8 +15,9 @@ struct Session;
 struct DefaultsTable {
   static constexpr int kMaxEntries = 30;
   int count = kMaxEntries;                    // 30, or 29 in the earlier edition
-  std::array<Bytes, kMaxEntries + 1> labels;  // indexed 1..count
-  std::array<Bytes, kMaxEntries + 1> values;
+  using Values = std::array<Bytes, kMaxEntries + 1>;  // indexed 1..count
+  Values labels;
+  Values values;
 
   // Derived by applyDefaults.
   Bytes defaultLineSpec;

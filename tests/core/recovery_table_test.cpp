@@ -66,12 +66,23 @@ const Case kCases[] = {
     {"DriveWhileCapturing", C::DiskNotReady, S::Capture, capturing, 20, P::RestartFromKeyStrings},
     {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
     {"NoAdapterOnHangUpKeepsTheLineClosed", C::DeviceUnavailable, S::HangUp, none, kLineNotReopenedRule, P::TerminalLoop},
+    {"ParamsMenuDeviceGone", C::DeviceUnavailable, S::CommParamsReopening, none, kLineNotReopenedRule, P::TerminalLoop},
+    {"DefaultsFileDiskFull", C::DiskFull, S::DefaultsFileWriting, capturing, 20, P::RestartFromKeyStrings},
+    {"DefaultsFileMediaError", C::DiskMediaError, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
+    {"EditorCancelledOldLineGone", C::DeviceUnavailable, S::LineReopenPreviousParameters, none, kLineNotReopenedRule, P::TerminalLoop},
+    {"ParamsMenuSpeedRefused", C::BadFileName, S::CommParamsReopening, none, kLineNotReopenedRule, P::TerminalLoop},
     {"LineUsedWhileClosed", C::BadFileNumber, S::CommandKey, lineLost, kLineClosedRule, P::TerminalLoop},
     {"ViewedFileEnds", C::InputPastEnd, S::ViewedFileReading, none, 22, P::ViewEndOfFile},
     {"PastEndElsewhere", C::InputPastEnd, S::Capture, none, 25, P::ProgramEnd},
     {"AltKeysLoadNotFound", C::FileNotFound, S::AltKeysLoadOpening, none, 23, P::AltKeysLoadPrompt},
     {"AltKeysSaveNotFound", C::FileNotFound, S::AltKeysSaveOpening, none, 24, P::AltKeysSavePrompt},
-    {"AltKeysLoadBadName", C::BadFileName, S::AltKeysLoadOpening, none, 25, P::ProgramEnd},
+    {"AltKeysLoadBadName", C::BadFileName, S::AltKeysLoadOpening, none, kBadAltKeysFileNameRule, P::AltKeysLoadPrompt},
+    {"AltKeysSaveBadName", C::BadFileName, S::AltKeysSaveOpening, none, kBadAltKeysFileNameRule, P::AltKeysSavePrompt},
+    {"AltKeysLoadMediaError", C::DiskMediaError, S::AltKeysLoadOpening, none, 25, P::ProgramEnd},
+    {"AltKeysSaveDiskFull", C::DiskFull, S::AltKeysSaveWriting, none, 17, P::TerminalLoop},
+    {"KeyDirectoryDiskFull", C::DiskFull, S::KeyDirectory, none, 17, P::TerminalLoop},
+    {"KeyFileLoadingDiskFull", C::DiskFull, S::KeyStringsLoading, none, 17, P::TerminalLoop},
+    {"KeyDirectoryNotReady", C::DiskNotReady, S::KeyDirectory, none, 20, P::RestartFromKeyStrings},
     {"IllegalFunctionCall", C::IllegalFunctionCall, S::CommandKey, none, 25, P::ProgramEnd},
     {"BadFileNumberInTheLoop", C::BadFileNumber, S::TerminalLoop, none, 25, P::ProgramEnd},
 };
@@ -91,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RecoveryTableCoverage, EveryRuleHasACase) {
-  bool seen[kLineClosedRule + 1] = {};
+  bool seen[kBadAltKeysFileNameRule + 1] = {};
   for (const Case& c : kCases) seen[c.rule] = true;
-  for (int rule = 5; rule <= kLineClosedRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
+  for (int rule = 5; rule <= kBadAltKeysFileNameRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
 }
 
 }  // namespace

@@ -52,6 +52,30 @@ TEST_F(LiteOnLine, DropsReceivedLineFeedsAndShowsEscapeAsAGlyph) {
   EXPECT_EQ(run.line.receiveUntil("typed"), "typed");
 }
 
+TEST_F(LiteOnLine, ParametersMenuHasFourOptionsAndCtrlHomeDoesNothing) {
+  TmuxPane& pane = *run.pane;
+  pane.keys({"C-Home"});
+  pane.type("a");
+  EXPECT_EQ(run.line.receiveUntil("a"), "a") << "typed keys go out at once";
+
+  pane.keys({"M-p"});
+  ASSERT_TRUE(pane.waitForText("Choose:")) << pane.lastDump();
+  PaneScreen s = pane.screen();
+  const int options = s.rowWith("Options:");
+  ASSERT_GT(options, 0) << s.dump();
+  EXPECT_EQ(s.row(options + 3), "               F - reset params to defaults") << s.dump();
+  EXPECT_FALSE(s.contains("450")) << s.dump();
+  pane.type("5");
+  pane.type("x");
+  ASSERT_TRUE(pane.waitForText("(Present parameters still in effect)")) << pane.lastDump();
+  EXPECT_EQ(pane.screen().row(pane.screen().rowWith("Choose:")), "Choose: X") << pane.lastDump();
+  pane.keys({"M-p"});
+  ASSERT_TRUE(pane.waitForScreen([](const PaneScreen& sc) { return sc.row(sc.rowWith("Choose:")) == "Choose:"; }))
+      << pane.lastDump();
+  pane.type("2");
+  ASSERT_TRUE(pane.waitForText("New parameters are: 300,N,8,1,")) << pane.lastDump();
+}
+
 TEST(EditionDefaults, CorvaneUpgradesAFileOfTheEarlierEdition) {
   ProgramOnLine run;
   Settings older = settingsForDevice(run.line.devicePath(), 29);

@@ -277,6 +277,8 @@ termios PseudoTerminal::lineSettings() const {
   return t;
 }
 
+testing_support::TtySpeeds PseudoTerminal::lineSpeeds() const { return testing_support::probeTtySpeeds(slave_); }
+
 // ---- the screen
 
 std::string PaneScreen::row(int row) const {

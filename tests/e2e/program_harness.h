@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/tty_speed_probe.h"
+
 namespace corvane::e2e {
 
 // Generous: a wait normally ends within milliseconds, the limit only stops a hung test.
@@ -77,6 +79,8 @@ class PseudoTerminal {
   size_t flood(std::string_view chunk, const std::atomic<bool>& stop);
   // The line settings as the program left them.
   termios lineSettings() const;
+  // Both speeds in bit/s as the kernel holds them (exact speeds such as 450 included).
+  testing_support::TtySpeeds lineSpeeds() const;
 
  private:
   int master_ = -1, slave_ = -1;

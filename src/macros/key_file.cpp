@@ -1,0 +1,87 @@
+#include "macros/key_file.h"
+
+#include <array>
+#include <cstdint>
+
+#include "core/file_slots.h"
+#include "platform/failure.h"
+#include "settings/defaults_table.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kMarkerLength = 10;
+
+Bytes markerRecord() {
+  Bytes record(kFileMarker);
+  record.resize(kRecordSize, ' ');
+  return record;
+}
+
+bool hasMarker(File& file) {
+  try {
+    return file.readRecord(1).compare(0, kMarkerLength, kFileMarker) == 0;
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::InputPastEnd) return false;  // a new, empty file
+    throw;
+  }
+}
+
+// Record 1, then the 40 empty keys, in record order.
+void initialise(File& file) {
+  file.writeRecord(1, markerRecord());
+  for (int n = 1; n <= kFunctionKeyCount; ++n) writeKeyRecord(file, n, {});
+}
+
+}  // namespace
+
+Bytes keyRecordBytes(ByteView text) {
+  Bytes record(text.substr(0, kKeyTextRoom));
+  const auto length = static_cast<std::uint16_t>(record.size());
+  record.resize(kKeyTextRoom, ' ');
+  record += static_cast<char>(length & 0xff);
+  record += static_cast<char>(length >> 8);
+  return record;
+}
+
+Bytes keyRecordString(ByteView record) {
+  if (record.size() < kRecordSize) return {};
+  const auto low = static_cast<std::uint8_t>(record[kKeyTextRoom]);
+  const auto high = static_cast<std::uint8_t>(record[kKeyTextRoom + 1]);
+  const auto length = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  if (length < 0 || static_cast<std::size_t>(length) > kKeyTextRoom) return {};
+  return Bytes(record.substr(0, static_cast<std::size_t>(length)));
+}
+
+std::unique_ptr<File> openKeyFile(Session& session) {
+  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
+  if (!hasMarker(*file)) initialise(*file);
+  return file;
+}
+
+void writeKeyRecord(File& file, int n, ByteView text) { file.writeRecord(n + 1, keyRecordBytes(text)); }
+
+Bytes readKeyRecord(File& file, int n) {
+  try {
+    return file.readRecord(n + 1);
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::InputPastEnd) return keyRecordBytes({});
+    throw;
+  }
+}
+
+void loadKeyFile(Session& session) {
+  std::unique_ptr<File> file = openKeyFile(session);
+  std::array<Bytes, kFunctionKeyCount> strings;
+  try {
+    for (int n = 1; n <= kFunctionKeyCount; ++n) strings[static_cast<std::size_t>(n - 1)] = keyRecordString(readKeyRecord(*file, n));
+  } catch (const Failure&) {
+    closeSlotQuietly(file);
+    throw;
+  }
+  closeSlot(file);
+  session.state.macros.functionKeyStrings = strings;
+}
+
+}  // namespace corvane

@@ -1,0 +1,37 @@
+// corvane.key: the 40 function-key strings as 128-byte records behind a marker record,
+// read at start-up and rewritten a key at a time by the key directory.
+#pragma once
+#include <cstddef>
+#include <memory>
+
+#include "core/session.h"
+
+namespace corvane {
+
+inline constexpr const char* kKeyFileName = "corvane.key";
+inline constexpr int kFunctionKeyCount = 40;
+inline constexpr int kKeyFileRecords = kFunctionKeyCount + 1;
+// Bytes 1-126 of a key's record hold its text, bytes 127-128 its length.
+inline constexpr std::size_t kKeyTextRoom = 126;
+
+// Record n + 1 for a key whose string is `text`: the text cut or filled with spaces to
+// 126 bytes, then its length as a 16-bit little-endian number.
+Bytes keyRecordBytes(ByteView text);
+// The string a key's record holds: as many bytes as its length says. A length that is
+// negative or above 126 cannot have been written by the program and reads as empty.
+Bytes keyRecordString(ByteView record);
+
+// The key file opened by record in the current directory, created when missing and
+// initialised (marker and 40 empty keys) when its first record lacks the marker.
+std::unique_ptr<File> openKeyFile(Session& session);
+// Record n + 1 rewritten for key n (1 to 40).
+void writeKeyRecord(File& file, int n, ByteView text);
+// Record n + 1 as stored; a record past the end of a short file reads as an empty key.
+Bytes readKeyRecord(File& file, int n);
+
+// Start-up: every function-key string from the file (initialised first when not
+// valid), which is closed again. Failures of the file are thrown; the strings are
+// only replaced once all 40 have been read.
+void loadKeyFile(Session& session);
+
+}  // namespace corvane
