@@ -161,7 +161,11 @@ int ModemLine::descriptor() const {
 
 bool ModemLine::wantsInput() const {
   if (phase_ == Phase::LookingUp) return true;
-  return phase_ == Phase::Connected && online_ && toProgram_.size() < kHeldFromPeer;
+  return wantsPeer();
+}
+
+bool ModemLine::wantsPeer() const {
+  return phase_ == Phase::Connected && online_ && toProgram_.size() < kHeldFromPeer && queue_.size() < kRefillBelow;
 }
 
 bool ModemLine::wantsOutput() const {
@@ -196,7 +200,7 @@ void ModemLine::pump() {
   }
   if (phase_ == Phase::Connected) {
     writePeer();
-    if (phase_ == Phase::Connected && online_) readPeer();
+    if (wantsPeer()) readPeer();
   }
   if (escapeCount_ == 3 && now - escapeAt_ >= settings_.registers[ModemSettings::kGuardTime] * kSecond / 50) {
     escapeCount_ = 0;
@@ -370,7 +374,8 @@ void ModemLine::readPeer() {
     if (n > 0) {
       TelnetCodec::Decoded decoded = telnet_.decode(ByteView(buffer, static_cast<std::size_t>(n)));
       forPeer_ += decoded.replies;
-      for (char& c : decoded.data) c &= dataMask_;
+      if (dataMask_ != '\xff')
+        for (char& c : decoded.data) c &= dataMask_;
       toProgram(decoded.data);
       if (!decoded.replies.empty()) writePeer();
       continue;

@@ -30,6 +30,9 @@ class ModemLine final : public SerialLine, private ModemActions {
   static constexpr std::size_t kHeldFromPeer = 4096;
   static constexpr std::size_t kHeldForPeer = 65536;
   static constexpr Micros kStalledOutput = 10'000'000;
+  // As with a tty line, the peer is read only once fewer bytes than this wait in the
+  // queue: a burst then costs one read per queueful, not one per look at the queue.
+  static constexpr std::size_t kRefillBelow = 255;
 
   ModemLine(const Clock& clock, Idle& idle) : clock_(clock), idle_(idle) {}
   ~ModemLine() override;
@@ -71,6 +74,7 @@ class ModemLine final : public SerialLine, private ModemActions {
   void connectNext(Micros now);
   void connectDone(Micros now);
   void dialFailed(ModemResult r);
+  bool wantsPeer() const;
   void readPeer();
   void writePeer();
   void peerGone();
