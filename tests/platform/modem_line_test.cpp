@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/headless/virtual_clock.h"
@@ -330,6 +331,56 @@ TEST_F(ModemLineTest, MalformedDialsAndSettings) {
     line.sendBytes(dial);
     EXPECT_EQ(receiveUntil("ERROR\r\n"), "\r\nERROR\r\n") << dial;
   }
+}
+
+// A listener that never accepts, its queue full: a further connection is never
+// answered, on loopback as by a host that has gone away.
+class Unanswering {
+ public:
+  Unanswering() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 0);
+    socklen_t length = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(s);
+    }
+  }
+  ~Unanswering() {
+    for (int s : fillers_) ::close(s);
+    ::close(listener_);
+  }
+  int port = 0;
+
+ private:
+  int listener_ = -1;
+  std::vector<int> fillers_;
+};
+
+TEST_F(ModemLineTest, NoConnectionWithinTheWaitIsNoAnswerAndTheWaitNeverBlocks) {
+  Unanswering host;
+  open();
+  line.sendBytes("ATE0S7=2\r");
+  receiveUntil("OK\r\n");
+  const Micros start = clock.now();
+  line.sendBytes(dialTo(host.port));
+  EXPECT_LT(clock.now() - start, 500'000) << "sending the dial returns at once";
+  EXPECT_GE(line.descriptor(), 0);
+  EXPECT_TRUE(line.wantsInput()) << "the name lookup under way is the idle wait's to watch";
+  for (int i = 0; i < 50 && !line.wantsOutput(); ++i) idle.idle(clock.now() + 20'000);
+  EXPECT_TRUE(line.wantsOutput()) << "and then the connection under way";
+  ASSERT_TRUE(line.serviceDeadline());
+  EXPECT_LE(*line.serviceDeadline(), start + 2'000'000 + 100'000) << "and the wait's end is its deadline";
+  EXPECT_EQ(receiveUntil("NO ANSWER\r\n"), "\r\nNO ANSWER\r\n");
+  EXPECT_GE(clock.now() - start, 2'000'000);
+  EXPECT_FALSE(line.connected());
 }
 
 }  // namespace
