@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +138,34 @@ TEST_F(Modem, RefusedIsBusyAndTheSameDialConnectsOnceTheHostAnswers) {
   ASSERT_TRUE(waitFor([&] { return listening(port); }));
   dial(port);
   ASSERT_TRUE(pane->waitForText("LOOPBACK BBS")) << pane->lastDump();
+}
+
+// A listener whose queue is full answers no further connection: the dial waits.
+TEST_F(Modem, KeysAreServedWhileTheDialWaitsAndNoAnswerEndsIt) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::listen(listener, 0);
+  socklen_t length = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+  startProgram();
+  command("ATS7=4");
+  ASSERT_TRUE(pane->waitForText("OK")) << pane->lastDump();
+  dial(ntohs(a.sin_port));
+  pane->keys({"M-e"});
+  ASSERT_TRUE(pane->waitForText("===ECHO ON===", std::chrono::milliseconds(3000)))
+      << "the program answers keys while the modem dials\n" << pane->lastDump();
+  EXPECT_FALSE(pane->screen().contains("NO ANSWER"));
+  ASSERT_TRUE(pane->waitForText("NO ANSWER")) << pane->lastDump();
+  for (int s : fillers) ::close(s);
+  ::close(listener);
 }
 
 TEST_F(Modem, TalksToDebiansTelnetd) {
