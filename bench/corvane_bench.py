@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Benchmarks of corvane beside picocom, minicom and C-Kermit.
+"""Benchmarks of corvane beside picocom, minicom, C-Kermit, tio and GNU screen.
 
 idle:    each program on a quiet line for a while: processor time and wake-ups.
-display: 10 MB of 80-column text written as fast as the line takes it; the time until
-         the last line is on the program's screen (a marker line found in the output
-         the program writes to its own terminal, an 80x25 pseudo-terminal drained as
-         fast as possible).
+startup: each program started a number of times: the time from its start until its
+         first screen (its ready text) is on its terminal.
+display: 10 MB of text of four kinds written as fast as the line takes it; the time
+         until the last line is on the program's screen (a marker line found in the
+         output the program writes to its own terminal, an 80x25 pseudo-terminal
+         drained as fast as possible), the processor time per MB and the peak memory.
+Every figure is given beside corvane's, as a ratio to it.
 """
 
 import argparse
 import os
 import random
 import select
+import shlex
 import shutil
+import statistics
 import sys
 import tempfile
 import time
@@ -21,24 +26,31 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
 import programs  # noqa: E402
 
-PEERS = ["picocom", "minicom", "kermit"]
+PEERS = ["picocom", "minicom", "kermit", "tio", "screen"]
+INPUTS = ["plain", "ansi", "scroll", "cursor"]
+TERM_TYPE = {"plain": "TTY", "ansi": "ANSI", "scroll": "TTY", "cursor": "ANSI"}
 MARKER = b"ZZENDMARKERZZ"
 WIDTH = 79          # visible characters per line; CR LF follows
 ESC_GLYPH = "\u2190".encode()  # how ESC looks when it is shown rather than interpreted
 MEGABYTES = 10      # of text before the marker line
+LETTERS = "abcdefghijklmnopqrstuvwxy"  # no byte of the marker
 
 
 # ---- input
 
+def words(rng, count=500, longest=9):
+    return ["".join(rng.choice(LETTERS) for _ in range(rng.randint(1, longest)))
+            for _ in range(count)]
+
+
 def plain_text(rng):
-    """Lines of lower-case words: no byte of the marker occurs in them."""
-    words = ["".join(rng.choice("abcdefghijklmnopqrstuvwxy") for _ in range(rng.randint(1, 9)))
-             for _ in range(500)]
+    """Lines of lower-case words, 79 characters and CR LF."""
+    vocabulary = words(rng)
     lines = []
     for _ in range(257):
         line = ""
         while True:
-            w = rng.choice(words)
+            w = rng.choice(vocabulary)
             if len(line) + len(w) + 1 > WIDTH:
                 break
             line += w + " "
@@ -58,41 +70,87 @@ def ansi_text(rng):
             if rng.random() < 0.5:
                 out += bytes(rng.randint(179, 218) for _ in range(n))
             else:
-                out += bytes(rng.choice(b"abcdefghijklmnopqrstuvwxy") for _ in range(n))
+                out += bytes(rng.choice(LETTERS.encode()) for _ in range(n))
             visible += n
         out += b"\x1b[0m\r\n"
         lines.append(bytes(out))
     return lines
 
 
+def scroll_text(rng):
+    """Short lines (0 to 3 short words, 10 bytes on average with CR LF): the screen
+    scrolls one row for every few bytes, as a log or a compiler's output does."""
+    vocabulary = words(rng, longest=6)
+    return [(" ".join(rng.choice(vocabulary) for _ in range(rng.randint(0, 3)))).encode("ascii")
+            + b"\r\n" for _ in range(257)]
+
+
+def cursor_text(rng):
+    """A full-screen program's updates: each a cursor position (CUP) anywhere on rows
+    1-24, now and then a colour, and a short word."""
+    vocabulary = words(rng, longest=10)
+    pieces = []
+    for _ in range(257):
+        out = bytearray()
+        for _ in range(8):
+            out += b"\x1b[%d;%dH" % (rng.randint(1, 24), rng.randint(1, 70))
+            if rng.random() < 0.3:
+                out += b"\x1b[%d;3%dm" % (rng.choice((0, 1)), rng.randint(1, 7))
+            out += rng.choice(vocabulary).encode("ascii")
+        pieces.append(bytes(out))
+    return pieces
+
+
+GENERATORS = {"plain": plain_text, "ansi": ansi_text, "scroll": scroll_text, "cursor": cursor_text}
+
+
 def build_input(kind, total):
+    """The input of `kind`: pieces repeated to `total` bytes, then the marker line.
+    Returns the bytes and how many pieces (lines, or updates) they hold."""
     rng = random.Random(840120)
-    lines = plain_text(rng) if kind == "plain" else ansi_text(rng)
+    pieces = GENERATORS[kind](rng)
     data, i = bytearray(), 0
     while len(data) < total:
-        data += lines[i % len(lines)]
+        data += pieces[i % len(pieces)]
         i += 1
-    data += b"\x1b[0m" if kind == "ansi" else b""
+    if TERM_TYPE[kind] == "ANSI":
+        data += b"\x1b[0m\r\n"
     data += MARKER + b"\r\n"
     return bytes(data), i
 
 
 # ---- running
 
-def run_display(name, kind, data, corvane, limit):
+class Result:
+    """One program's figures on one input."""
+
+    def __init__(self, seconds, cpu, shown, rss_kb, glyphs):
+        self.seconds = seconds  # None: the marker did not come within the limit
+        self.cpu = cpu
+        self.shown = shown
+        self.rss_kb = rss_kb
+        self.glyphs = glyphs
+
+
+def run_display(name, kind, data, args):
     line = programs.Line()
     work = tempfile.mkdtemp(prefix="corvane-bench-")
     prog = None
     try:
-        prog = programs.start(name, line, work, corvane, "ANSI" if kind == "ansi" else "TTY")
-        prog.wait_started()
+        prog = programs.start(name, line, work, args.corvane, TERM_TYPE[kind], args.wrap)
+        prog.wait_started(limit=120 if args.wrap else 10)
         view = memoryview(data)
         pos, tail, shown, glyphs = 0, b"", 0, False
         cpu0 = measure.cpu_seconds(prog.pid)
         start = time.monotonic()
+
+        def result(seconds):
+            return Result(seconds, measure.cpu_seconds(prog.pid) - cpu0, shown,
+                          measure.peak_rss_kb(prog.pid), glyphs)
+
         while True:
-            if time.monotonic() - start > limit:
-                return None, shown, measure.cpu_seconds(prog.pid) - cpu0, glyphs
+            if time.monotonic() - start > args.limit:
+                return result(None)
             writers = [line.master] if pos < len(data) else []
             r, w, _ = select.select([prog.terminal, line.master], writers, [], 1.0)
             if line.master in r:
@@ -108,8 +166,7 @@ def run_display(name, kind, data, corvane, limit):
                 shown += len(chunk)
                 glyphs = glyphs or ESC_GLYPH in tail + chunk
                 if MARKER in tail + chunk:
-                    seconds = time.monotonic() - start
-                    return seconds, shown, measure.cpu_seconds(prog.pid) - cpu0, glyphs
+                    return result(time.monotonic() - start)
                 tail = (tail + chunk)[-len(MARKER):]
             if w:
                 try:
@@ -123,49 +180,96 @@ def run_display(name, kind, data, corvane, limit):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def display(names, corvane, limit, megabytes):
-    print("display: %g MB through the line, program's terminal 80x25 drained at once"
-          % megabytes)
+def median_run(runs):
+    """Of repeated runs, the one with the median time (a run that timed out counts as
+    the slowest)."""
+    ordered = sorted(runs, key=lambda r: float("inf") if r.seconds is None else r.seconds)
+    return ordered[(len(ordered) - 1) // 2]
+
+
+def ratio(value, base):
+    return "%.2f" % (value / base) if value is not None and base else "-"
+
+
+def display(names, args):
+    megabytes = args.megabytes
+    print("display: %g MB through the line, program's terminal 80x25 drained at once%s"
+          % (megabytes, ", median of %d runs" % args.repeat if args.repeat > 1 else ""))
     print("(the writer ignores XOFF/XON: it writes whenever the pseudo-terminal takes more,"
           " and reads and drops what comes back)")
-    for kind in ("plain", "ansi"):
-        data, lines = build_input(kind, int(megabytes * 1e6))
+    results = {}
+    for kind in args.inputs:
+        data, pieces = build_input(kind, int(megabytes * 1e6))
+        mb = len(data) / 1e6
         print()
-        print("%s text: %d lines, %d bytes%s" % (kind, lines, len(data),
-              ", corvane Term. type ANSI" if kind == "ansi" else ", corvane Term. type TTY"))
-        print("%-10s %10s %10s %12s %10s %14s" % ("program", "seconds", "MB/s", "ratio", "CPU s",
-                                                 "terminal MB"))
-        base, note = None, ""
+        print("%s: %d %s, %d bytes, corvane Term. type %s" % (
+            kind, pieces, "updates" if kind == "cursor" else "lines", len(data), TERM_TYPE[kind]))
+        print("%-8s %8s %7s %6s %9s %6s %8s %6s %9s" % (
+            "program", "seconds", "MB/s", "ratio", "CPU ms/MB", "ratio", "RSS MB", "ratio",
+            "term. MB"))
+        base = None
         for name in names:
-            seconds, shown, cpu, glyphs = run_display(name, kind, data, corvane, limit)
-            if name == "corvane" and kind == "ansi":
-                note = ("corvane showed the escape sequences as glyphs" if glyphs
-                        else "corvane interpreted the escape sequences")
-            if seconds is None:
-                print("%-10s %10s %10s %12s %10.2f %14.2f" % (name, "> %d" % limit, "-", "-", cpu,
-                                                           shown / 1e6))
-                continue
+            r = median_run([run_display(name, kind, data, args) for _ in range(args.repeat)])
+            results[(name, kind)] = r
             if name == "corvane":
-                base = seconds
-            ratio = "%.2f" % (seconds / base) if base else "-"
-            print("%-10s %10.2f %10.2f %12s %10.2f %14.2f" % (name, seconds, len(data) / 1e6 / seconds,
-                                                           ratio, cpu, shown / 1e6))
-        print("(ratio: the program's seconds over corvane's; above 1 is slower than corvane)")
-        if kind == "ansi" and "corvane" in names:
-            print("(%s)" % note)
+                base = r
+            cpu_mb = r.cpu * 1e3 / mb
+            seconds = "> %d" % args.limit if r.seconds is None else "%.2f" % r.seconds
+            rate = "-" if r.seconds is None else "%.2f" % (mb / r.seconds)
+            print("%-8s %8s %7s %6s %9.1f %6s %8.1f %6s %9.3f" % (
+                name, seconds, rate, ratio(r.seconds, base and base.seconds), cpu_mb,
+                ratio(r.cpu, base and base.cpu), r.rss_kb / 1024,
+                ratio(r.rss_kb, base and base.rss_kb), r.shown / 1e6))
+        if kind in ("ansi", "cursor") and "corvane" in names:
+            print("(corvane %s the escape sequences)" % (
+                "showed" if results[("corvane", kind)].glyphs else "interpreted"))
+    print()
+    print("(ratio: the program's figure over corvane's; above 1 is slower, or more, than corvane;"
+          " RSS: peak resident memory, VmHWM, of the program and its children)")
+    return results
 
 
-def idle(names, corvane, seconds):
+def startup(names, args):
+    print("startup: from the start of the program until its first screen (its ready text)"
+          " is on its terminal, %d starts each" % args.starts)
+    print("%-8s %10s %10s %10s %6s" % ("program", "median ms", "min ms", "max ms", "ratio"))
+    medians = {}
+    for name in names:
+        times = []
+        for _ in range(args.starts):
+            line = programs.Line()
+            work = tempfile.mkdtemp(prefix="corvane-bench-")
+            prog = None
+            try:
+                prog = programs.start(name, line, work, args.corvane, "TTY", args.wrap)
+                prog.wait_started(limit=120 if args.wrap else 10, settle=0)
+                times.append(prog.ready_seconds * 1e3)
+            finally:
+                if prog:
+                    prog.stop()
+                line.close()
+                shutil.rmtree(work, ignore_errors=True)
+        medians[name] = statistics.median(times)
+        print("%-8s %10.1f %10.1f %10.1f %6s" % (name, medians[name], min(times), max(times),
+                                                 ratio(medians[name], medians.get("corvane"))))
+    print("(ready texts: corvane \"===Proceed...\", picocom \"Terminal ready\", minicom \"Press"
+          " CTRL-A Z\", C-Kermit \"Connecting to\", tio \"Connected\", screen its cleared window)")
+    return medians
+
+
+def idle(names, args):
+    seconds = args.idle_seconds
     print("idle: %d s on a quiet line, all programs side by side" % seconds)
     started = []
     try:
         for name in names:
             line = programs.Line()
             work = tempfile.mkdtemp(prefix="corvane-bench-")
-            prog = programs.start(name, line, work, corvane)
-            started.append((name, line, work, prog))
+            started.append((name, line, work, None))
+            prog = programs.start(name, line, work, args.corvane, wrapper=args.wrap)
+            started[-1] = (name, line, work, prog)
         for _, _, _, prog in started:
-            prog.wait_started()
+            prog.wait_started(limit=120 if args.wrap else 10)
         before = {n: (measure.cpu_seconds(p.pid), measure.wakeups(p.pid)) for n, _, _, p in started}
         written = {n: 0 for n, _, _, _ in started}
         end = time.monotonic() + seconds
@@ -176,36 +280,102 @@ def idle(names, corvane, seconds):
                 n, p = by_fd[fd]
                 written[n] += len(p.drain(0))
         after = {n: (measure.cpu_seconds(p.pid), measure.wakeups(p.pid)) for n, _, _, p in started}
+        rss = {n: measure.peak_rss_kb(p.pid) for n, _, _, p in started}
     finally:
         for _, line, work, prog in started:
-            prog.stop()
+            if prog:
+                prog.stop()
             line.close()
             shutil.rmtree(work, ignore_errors=True)
-    print("%-10s %12s %10s %16s" % ("program", "CPU seconds", "wake-ups", "terminal bytes"))
+    print("%-8s %12s %10s %16s %8s" % ("program", "CPU seconds", "wake-ups", "terminal bytes",
+                                       "RSS MB"))
     for name, _, _, _ in started:
         cpu = after[name][0] - before[name][0]
         wake = after[name][1] - before[name][1]
-        print("%-10s %12.2f %10d %16d" % (name, cpu, wake, written[name]))
+        print("%-8s %12.3f %10d %16d %8.1f" % (name, cpu, wake, written[name], rss[name] / 1024))
     print("(wake-ups: voluntary + nonvoluntary context switches; goal for corvane: 0)")
+    return rss
+
+
+def summary(names, shown, starts, idle_rss):
+    """Every program's figures over corvane's, the inputs side by side, and corvane's
+    goals."""
+    kinds = [k for k in INPUTS if ("corvane", k) in shown]
+    print("summary: ratios to corvane (above 1: slower, or more, than corvane)")
+    columns = ["%s s" % k for k in kinds] + ["%s CPU" % k for k in kinds] + ["RSS", "start"]
+    print("%-8s " % "program" + " ".join("%10s" % c for c in columns))
+
+    def peak(name):
+        values = [shown[(name, k)].rss_kb for k in kinds if (name, k) in shown]
+        if idle_rss and name in idle_rss:
+            values.append(idle_rss[name])
+        return max(values) if values else None
+
+    for name in names:
+        cells = []
+        for k in kinds:
+            r, b = shown.get((name, k)), shown[("corvane", k)]
+            cells.append(ratio(r and r.seconds, b.seconds))
+        for k in kinds:
+            r, b = shown.get((name, k)), shown[("corvane", k)]
+            cells.append(ratio(r and r.cpu, b.cpu))
+        cells.append(ratio(peak(name), peak("corvane")))
+        cells.append(ratio(starts.get(name), starts.get("corvane")) if starts else "-")
+        print("%-8s " % name + " ".join("%10s" % c for c in cells))
+    print()
+    print("corvane's goals:")
+    others = [n for n in names if n != "corvane"]
+    for k in kinds:
+        mine = shown[("corvane", k)].seconds
+        times = [shown[(n, k)].seconds for n in others if shown[(n, k)].seconds is not None]
+        fastest = min(times) if times else None
+        verdict = "yes" if mine is not None and (fastest is None or mine <= fastest) else "NO"
+        print("  first on %-7s %s (corvane %s s, fastest peer %s s)" % (
+            k + ":", verdict, "-" if mine is None else "%.2f" % mine,
+            "-" if fastest is None else "%.2f" % fastest))
+    if "plain" in kinds:
+        plain = shown[("corvane", "plain")].cpu
+        for k in kinds:
+            if k == "plain":
+                continue
+            r = shown[("corvane", k)].cpu / plain
+            print("  CPU per MB of %-7s within 1.3x of plain: %s (%.2fx)" % (
+                k + ",", "yes" if r <= 1.3 else "NO", r))
+    if "picocom" in names:
+        over = (peak("corvane") - peak("picocom")) / 1024
+        print("  peak RSS within 1 MB of picocom's: %s (corvane %.1f MB, picocom %.1f MB)" % (
+            "yes" if over <= 1 else "NO", peak("corvane") / 1024, peak("picocom") / 1024))
+    if starts and "picocom" in starts:
+        print("  start-up no slower than picocom: %s (corvane %.1f ms, picocom %.1f ms)" % (
+            "yes" if starts["corvane"] <= starts["picocom"] else "NO", starts["corvane"],
+            starts["picocom"]))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", nargs="*", help="idle, display (default: both)")
+    parser.add_argument("which", nargs="*", help="idle, startup, display (default: all three)")
     parser.add_argument("--corvane", required=True, help="path of the corvane binary")
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--limit", type=int, default=300,
                         help="seconds after which a display run is given up")
     parser.add_argument("--megabytes", type=float, default=MEGABYTES,
-                        help="size of the display input")
+                        help="size of each display input")
+    parser.add_argument("--inputs", nargs="*", default=INPUTS, choices=INPUTS,
+                        help="display inputs to run (default: all)")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="display runs of each program on each input; the median counts")
+    parser.add_argument("--starts", type=int, default=15, help="starts of each program")
     parser.add_argument("--only", nargs="*", help="programs to run (default: all present)")
+    parser.add_argument("--wrap", type=shlex.split, default=[],
+                        help="command that runs corvane, such as \"valgrind --tool=callgrind\"")
     args = parser.parse_args()
-    args.which = args.which or ["idle", "display"]
+    args.which = args.which or ["idle", "startup", "display"]
     args.corvane = os.path.abspath(args.corvane)  # the programs run in directories of their own
+    args.repeat = max(1, args.repeat)
     for which in args.which:
-        if which not in ("idle", "display"):
-            parser.error("unknown benchmark %r: idle or display" % which)
+        if which not in ("idle", "startup", "display"):
+            parser.error("unknown benchmark %r: idle, startup or display" % which)
 
     names = ["corvane"] + [p for p in PEERS if programs.available(p)]
     missing = [p for p in PEERS if not programs.available(p)]
@@ -213,12 +383,19 @@ def main():
         names = [n for n in names if n in args.only]
     if missing:
         print("not installed, left out: " + ", ".join(missing))
-    for which in args.which:
+    shown, starts, idle_rss = {}, {}, {}
+    for which in ("idle", "startup", "display"):
+        if which not in args.which:
+            continue
         if which == "idle":
-            idle(names, args.corvane, args.idle_seconds)
+            idle_rss = idle(names, args)
+        elif which == "startup":
+            starts = startup(names, args)
         else:
-            display(names, args.corvane, args.limit, args.megabytes)
+            shown = display(names, args)
         print()
+    if shown and "corvane" in names:
+        summary(names, shown, starts, idle_rss)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-"""Process figures from /proc: processor time and context switches of a process and
-all of its descendants."""
+"""Process figures from /proc: processor time, context switches and peak resident memory
+of a process and all of its descendants."""
 
 import os
 
@@ -32,27 +32,64 @@ def tree(pid):
     return out
 
 
-def cpu_seconds(pid):
-    """utime + stime of the process tree, in seconds."""
+def _tasks(pid):
+    try:
+        return os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return []
+
+
+def _run_nanoseconds(pid):
+    """Time on a processor of all threads of `pid` in ns (schedstat), or None when the
+    kernel does not keep it."""
     total = 0
+    for t in _tasks(pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, t)) as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            return None
+        except (OSError, ValueError, IndexError):
+            continue
+    return total
+
+
+def cpu_seconds(pid):
+    """Processor time of the process tree, in seconds: schedstat's run time (ns) where
+    the kernel has it, utime + stime (clock ticks) otherwise."""
+    total = 0.0
     for p in tree(pid):
+        ns = _run_nanoseconds(p)
+        if ns is not None:
+            total += ns / 1e9
+            continue
         try:
             fields = _stat_fields(p)
         except OSError:
             continue
-        total += int(fields[11]) + int(fields[12])  # utime, stime
-    return total / TICKS
+        total += (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+    return total
+
+
+def peak_rss_kb(pid):
+    """Peak resident set (VmHWM) of the process tree in kB, summed over its processes."""
+    total = 0
+    for p in tree(pid):
+        try:
+            with open("/proc/%d/status" % p) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        total += int(line.split()[1])
+        except OSError:
+            continue
+    return total
 
 
 def wakeups(pid):
     """Voluntary + nonvoluntary context switches of the process tree, all threads."""
     total = 0
     for p in tree(pid):
-        try:
-            tasks = os.listdir("/proc/%d/task" % p)
-        except OSError:
-            continue
-        for t in tasks:
+        for t in _tasks(p):
             try:
                 with open("/proc/%d/task/%s/status" % (p, t)) as f:
                     for line in f:

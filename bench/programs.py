@@ -2,6 +2,8 @@
 terminal on a pseudo-terminal that the benchmark holds (80x25, TERM=xterm) and its
 serial line on a second pseudo-terminal whose master the benchmark holds."""
 
+BAUD = 115200
+
 import fcntl
 import os
 import select
@@ -10,6 +12,8 @@ import signal
 import struct
 import termios
 import time
+
+import measure
 
 ROWS, COLUMNS = 25, 80
 
@@ -28,9 +32,9 @@ FACTORY = [
 
 
 def defaults_file(device, term_type="TTY"):
-    """corvane.def with the line on `device` at 9600,N,8,1."""
+    """corvane.def with the line on `device` at BAUD,N,8,1."""
     values = dict(FACTORY)
-    values.update({"Comm. port": device + ":", "Baud rate": "9600", "Parity": "N",
+    values.update({"Comm. port": device + ":", "Baud rate": str(BAUD), "Parity": "N",
                    "Data bits": "8", "Stop bits": "1", "Term. type": term_type})
     lines = ['"INITIALIII"'] + ['"%s","%s"' % (label, values[label]) for label, _ in FACTORY]
     lines.append('"INITIALIII"')
@@ -59,12 +63,14 @@ class Program:
 
     def __init__(self, name, argv, cwd, env_extra=None, ready=None):
         self.name = name
-        self.ready = ready
+        self.ready = ready.encode() if isinstance(ready, str) else ready
+        self.ready_seconds = None  # from the fork until the ready text was shown
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm",
                "LANG": "C.UTF-8", "HOME": cwd}
         env.update(env_extra or {})
+        self.forked = time.monotonic()
         pid = os.fork()
         if pid == 0:
             try:
@@ -104,11 +110,14 @@ class Program:
         """Waits for the program's ready text, then until it has been quiet `settle` s."""
         deadline = time.monotonic() + limit
         seen = bytearray()
-        while self.ready.encode() not in seen:
+        while self.ready not in seen:
             if time.monotonic() > deadline:
                 raise RuntimeError("%s did not start; its terminal shows: %r"
                                    % (self.name, bytes(seen[-400:])))
             seen += self.drain(0.05)
+        self.ready_seconds = time.monotonic() - self.forked
+        if settle <= 0:
+            return
         quiet_since = time.monotonic()
         while time.monotonic() - quiet_since < settle:
             if self.drain(0.05):
@@ -117,6 +126,8 @@ class Program:
                 break
 
     def stop(self):
+        # GNU screen's server is a child of the program: it is ended with it.
+        family = [p for p in measure.tree(self.pid) if p != self.pid]
         for sig in (signal.SIGTERM, signal.SIGKILL):
             try:
                 os.kill(self.pid, sig)
@@ -127,39 +138,61 @@ class Program:
                 self.drain(0.02)
                 done, _ = os.waitpid(self.pid, os.WNOHANG)
                 if done:
-                    os.close(self.terminal)
+                    self._end(family)
                     return
         try:
             os.waitpid(self.pid, 0)
         except ChildProcessError:
             pass
+        self._end(family)
+
+    def _end(self, family):
+        for p in family:
+            try:
+                os.kill(p, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         os.close(self.terminal)
 
 
-def start(name, line, workdir, corvane, term_type="TTY"):
-    """Starts program `name` in `workdir` on `line`."""
+def start(name, line, workdir, corvane, term_type="TTY", wrapper=()):
+    """Starts program `name` in `workdir` on `line`; `wrapper` (a command and its
+    arguments, such as valgrind's) runs corvane."""
     os.makedirs(workdir, exist_ok=True)
+    baud = str(BAUD)
     if name == "corvane":
         with open(os.path.join(workdir, "corvane.def"), "wb") as f:
             f.write(defaults_file(line.path, term_type))
-        return Program(name, [corvane], workdir, ready="===Proceed...")
+        return Program(name, list(wrapper) + [corvane], workdir, ready="===Proceed...")
     if name == "picocom":
-        return Program(name, ["picocom", "-b", "9600", "-f", "n", "-q", "-r", "-l", line.path],
-                       workdir, ready="")
+        return Program(name, ["picocom", "-b", baud, "-f", "n", "-r", "-l", line.path],
+                       workdir, ready="Terminal ready")
     if name == "minicom":
         # A configuration of its own in a temporary home: no modem init, no hardware flow.
         with open(os.path.join(workdir, ".minirc.dfl"), "w") as f:
             f.write("pu rtscts           No\npu xonxoff          No\n"
                     "pu minit            \npu mreset           \n")
-        return Program(name, ["minicom", "-o", "-D", line.path, "-b", "9600"], workdir,
+        return Program(name, ["minicom", "-o", "-D", line.path, "-b", baud], workdir,
                        ready="Press CTRL-A Z")
     if name == "kermit":
         script = os.path.join(workdir, "connect.ksc")
         with open(script, "w") as f:
-            f.write("set line %s\nset speed 9600\nset carrier-watch off\nset flow none\n"
+            f.write("set line %s\nset speed %s\nset carrier-watch off\nset flow none\n"
                     "set parity none\nset terminal bytesize 8\nset command bytesize 8\n"
-                    "set terminal character-set cp437 utf8\nconnect\n" % line.path)
+                    "set terminal character-set cp437 utf8\nconnect\n" % (line.path, baud))
         return Program(name, ["kermit", script, "-Y", "-H"], workdir, ready="Connecting to")
+    if name == "tio":
+        return Program(name, ["tio", "-b", baud, "-d", "8", "-f", "none", "-s", "1", "-p", "none",
+                              line.path], workdir, ready="Connected")
+    if name == "screen":
+        # Its own socket directory and configuration in the temporary home; the first
+        # screen is the cleared window.
+        sockets = os.path.join(workdir, "screen-sockets")
+        os.makedirs(sockets, mode=0o700, exist_ok=True)
+        with open(os.path.join(workdir, ".screenrc"), "w") as f:
+            f.write("startup_message off\n")
+        return Program(name, ["screen", "-S", "bench", line.path, "%s,cs8,-parenb,-cstopb,-ixon,-ixoff" % baud],
+                       workdir, env_extra={"SCREENDIR": sockets}, ready=b"\x1b[H\x1b[2J")
     raise ValueError(name)
 
 

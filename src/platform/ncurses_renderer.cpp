@@ -78,6 +78,12 @@ void NcursesRenderer::sendDirectly(const char* sequence) {
   std::fflush(out_);
 }
 
+const NcursesRenderer::Look& NcursesRenderer::lookOf(int attribute) {
+  Look& look = looks_[static_cast<std::size_t>(attribute & 0xff)];
+  if (!look.known) look = lookOf(Screen::unpack(static_cast<Screen::Code>(attribute << 8)).colour);
+  return look;
+}
+
 NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   const bool blink = colour.foreground >= 16;
   const int fg = (blink ? colour.foreground - 16 : colour.foreground) & 15;
@@ -86,7 +92,7 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   if (!colours_) {
     if (fg >= 8) attributes |= A_BOLD;
     if (bg != 0) attributes |= A_REVERSE;
-    return {0, attributes};
+    return {0, attributes, true};
   }
   short terminalFg = kAnsi[fg & 7];
   if (fg >= 8) {
@@ -100,7 +106,7 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   if (pair == 0 && nextPair_ < COLOR_PAIRS) {
     if (init_pair(nextPair_, terminalFg, kAnsi[bg]) == OK) pair = nextPair_++;
   }
-  return {pair, attributes};
+  return {pair, attributes, true};
 }
 
 void NcursesRenderer::showNotice(int columns) {
@@ -134,20 +140,28 @@ void NcursesRenderer::draw(const Screen& screen) {
     erase();
     changed = true;
   }
+  // Columns past a 40-column screen's width show as blank cells of the default look.
+  static const Screen::Code kOutside = Screen::codeOf(Cell{});
   for (int r = 1; r <= Screen::kRows; ++r) {
-    std::array<Cell, Screen::kMaxColumns> want;
-    for (int c = 1; c <= Screen::kMaxColumns; ++c) {
-      want[c - 1] = c <= screen.width() ? screen.cell(r, c) : Cell{};
-    }
+    Screen::Row want = screen.rowCodes(r);
+    std::fill(want.begin() + screen.width(), want.end(), kOutside);
     auto& shown = drawn_[r - 1];
     if (valid_ && want == shown) continue;
-    for (int c = 0; c < Screen::kMaxColumns; ++c) {
-      const Cell& cell = want[c];
-      Look look = lookOf(cell.colour);
-      wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(cell.ch)), L'\0'};
-      cchar_t cc;
-      setcchar(&cc, glyph, look.attributes, look.pair, nullptr);
-      mvadd_wch(r - 1, c, &cc);  // the last cell of the last row reports ERR, and is drawn
+    // Only the cells that changed go to ncurses, in runs: stdscr holds the others.
+    for (int c = 0; c < Screen::kMaxColumns;) {
+      if (valid_ && want[c] == shown[c]) {
+        ++c;
+        continue;
+      }
+      std::array<cchar_t, Screen::kMaxColumns> run;
+      int n = 0;
+      const int from = c;
+      for (; c < Screen::kMaxColumns && !(valid_ && want[c] == shown[c]); ++c, ++n) {
+        const Look& look = lookOf(want[c] >> 8);
+        wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(want[c] & 0xff))), L'\0'};
+        setcchar(&run[n], glyph, look.attributes, look.pair, nullptr);
+      }
+      mvadd_wchnstr(r - 1, from, run.data(), n);  // leaves the cursor alone: no scroll at the last cell
     }
     shown = want;
     changed = true;

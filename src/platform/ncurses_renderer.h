@@ -46,10 +46,12 @@ class NcursesRenderer {
 
  private:
   struct Look {
-    short pair;
-    unsigned int attributes;  // attr_t
+    short pair = 0;
+    unsigned int attributes = 0;  // attr_t
+    bool known = false;
   };
   Look lookOf(Colour colour);
+  const Look& lookOf(int attribute);  // by a cell's attribute byte, worked out once
   void showNotice(int columns);
   void sendDirectly(const char* sequence);
 
@@ -60,9 +62,10 @@ class NcursesRenderer {
   const char* cursorStyle_ = nullptr;  // the terminal's "set cursor style", if it has one
   std::array<short, 16 * 8> pairs_{};  // by terminal foreground * 8 + background; 0: none yet
   short nextPair_ = 1;
+  std::array<Look, 256> looks_{};
 
   // What the terminal shows now; repainted whole when not `valid_`.
-  std::array<std::array<Cell, Screen::kMaxColumns>, Screen::kRows> drawn_{};
+  std::array<Screen::Row, Screen::kRows> drawn_{};
   bool valid_ = false;
   bool noticeShown_ = false;
   bool sizeAsked_ = false;

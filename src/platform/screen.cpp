@@ -1,8 +1,24 @@
 #include "platform/screen.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace corvane {
+
+namespace {
+
+// The codes writeText acts on rather than shows: 7, 10, 12, 13, 28, 29.
+constexpr std::uint32_t kActingCodes = 1u << 7 | 1u << 10 | 1u << 12 | 1u << 13 | 1u << 28 | 1u << 29;
+
+constexpr bool acts(std::uint8_t ch) { return ch < 32 && (kActingCodes >> ch & 1u) != 0; }
+
+// 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
+constexpr int keptForeground(int foreground) { return foreground >= 16 ? 16 + (foreground & 15) : foreground & 15; }
+
+}  // namespace
+
+Screen::Code Screen::attributeOf(Colour colour) {
+  return static_cast<Code>((keptForeground(colour.foreground) | (colour.background & 7) << 5) << 8);
+}
 
 Screen::Screen() { setTextMode(80); }
 
@@ -12,22 +28,16 @@ void Screen::setTextMode(int width) {
 }
 
 void Screen::clearScreen() {
-  for (auto& row : cells_) row.fill(Cell{' ', colours_});
-  dirty_.fill(true);
+  const Code blank = static_cast<Code>(attribute_ | ' ');
+  for (auto& row : cells_) row.fill(blank);
+  markRows(1, kRows);
   ++version_;
   row_ = column_ = 1;
 }
 
-void Screen::moveCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible) {
-  if (row) row_ = std::clamp(*row, 1, kRows);
-  if (column) column_ = std::clamp(*column, 1, width_);
-  if (visible) cursorVisible_ = *visible;
-  ++version_;
-}
-
 void Screen::setColours(int foreground, int background, std::optional<int> border) {
-  // 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
-  colours_ = Colour{foreground >= 16 ? 16 + (foreground & 15) : foreground & 15, background & 7};
+  colours_ = Colour{keptForeground(foreground), background & 7};
+  attribute_ = attributeOf(colours_);
   if (border) border_ = *border;
 }
 
@@ -43,70 +53,77 @@ void Screen::newLine() {
   }
 }
 
-void Screen::put(std::uint8_t ch) {
-  rowCells(row_)[column_ - 1] = Cell{ch, colours_};
-  markRow(row_);
-  if (++column_ > width_) newLine();
-}
-
 void Screen::writeText(ByteView bytes) {
-  for (char c : bytes) {
-    auto ch = static_cast<std::uint8_t>(c);
-    switch (ch) {
-      case 7:
-        if (bell_) bell_();
-        break;
-      case 12:
-        clearScreen();
-        break;
-      case 10:
-      case 13:
-        newLine();
-        break;
-      case 28:
-        if (column_ >= width_) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p < end) {
+    const std::uint8_t ch = *p;
+    if (acts(ch)) {
+      ++p;
+      switch (ch) {
+        case 7:
+          if (bell_) bell_();
+          break;
+        case 12:
+          clearScreen();
+          break;
+        case 28:
+          if (column_ >= width_) {
+            newLine();
+          } else {
+            ++column_;
+          }
+          break;
+        case 29:
+          if (column_ > 1) {
+            --column_;
+          } else if (row_ > 1) {
+            --row_;
+            column_ = width_;
+          }
+          break;
+        default:  // 10 and 13
           newLine();
-        } else {
-          ++column_;
-        }
-        break;
-      case 29:
-        if (column_ > 1) {
-          --column_;
-        } else if (row_ > 1) {
-          --row_;
-          column_ = width_;
-        }
-        break;
-      default:
-        put(ch);
+      }
+      continue;
     }
+    // A run of shown bytes, up to the end of the row: one row to mark, one wrap.
+    const Code attribute = attribute_;  // a local: the stores below cannot change it
+    Code* const first = rowCells(row_).data() + column_ - 1;
+    Code* out = first;
+    const auto room = static_cast<std::ptrdiff_t>(std::max(1, width_ - column_ + 1));
+    const auto* const stop = p + std::min(room, end - p);
+    do {
+      *out++ = static_cast<Code>(attribute | *p++);
+    } while (p < stop && !acts(*p));
+    markRow(row_);
+    column_ += static_cast<int>(out - first);
+    if (column_ > width_) newLine();
   }
   ++version_;
-}
-
-Colour Screen::colourAt(int row, int column) const {
-  return rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1].colour;
-}
-
-std::uint8_t Screen::cellChar(int row, int column) const {
-  return rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1].ch;
 }
 
 void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour) {
   firstRow = std::clamp(firstRow, 1, kRows);
   lastRow = std::clamp(lastRow, 1, kRows);
   if (firstRow > lastRow) return;
-  std::array<Cell, kMaxColumns> blank;
-  blank.fill(Cell{' ', colour});
+  std::uint8_t* const first = rowOrder_.data() + firstRow - 1;
+  const std::size_t span = static_cast<std::size_t>(lastRow - firstRow);
+  int blankRow;
   if (direction == ScrollDirection::Up) {
-    std::rotate(rowOrder_.begin() + firstRow - 1, rowOrder_.begin() + firstRow, rowOrder_.begin() + lastRow);
-    rowCells(lastRow) = blank;
+    const std::uint8_t top = first[0];
+    std::memmove(first, first + 1, span);
+    first[span] = top;
+    blankRow = lastRow;
   } else {
-    std::rotate(rowOrder_.begin() + firstRow - 1, rowOrder_.begin() + lastRow - 1, rowOrder_.begin() + lastRow);
-    rowCells(firstRow) = blank;
+    const std::uint8_t bottom = first[span];
+    std::memmove(first + 1, first, span);
+    first[0] = bottom;
+    blankRow = firstRow;
   }
-  for (int r = firstRow; r <= lastRow; ++r) markRow(r);
+  rowCells(blankRow).fill(static_cast<Code>(attributeOf(colour) | ' '));
+  markRows(firstRow, lastRow);
+  ++version_;
 }
 
 void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour) {
@@ -114,10 +131,12 @@ void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour
   bottom = std::clamp(bottom, 1, kRows);
   left = std::clamp(left, 1, kMaxColumns);
   right = std::clamp(right, 1, kMaxColumns);
+  const Code blank = static_cast<Code>(attributeOf(colour) | ' ');
   for (int r = top; r <= bottom; ++r) {
-    for (int c = left; c <= right; ++c) rowCells(r)[c - 1] = Cell{' ', colour};
+    if (left <= right) std::fill(rowCells(r).begin() + left - 1, rowCells(r).begin() + right, blank);
     markRow(r);
   }
+  ++version_;
 }
 
 void Screen::setCursorShape(int firstLine, int lastLine) {

@@ -1,6 +1,7 @@
 // The PC text screen as a model: 25 rows of 80 (or 40) cells, each a CP437 code and a colour.
 // The whole program reads and writes it; a renderer draws it into the real terminal.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -37,7 +38,12 @@ class Screen {
   void setTextMode(int width);  // 80 or 40; screen cleared
   int width() const { return width_; }
   void clearScreen();
-  void moveCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible = {});
+  void moveCursor(std::optional<int> row, std::optional<int> column, std::optional<bool> visible = {}) {
+    if (row) row_ = std::clamp(*row, 1, kRows);
+    if (column) column_ = std::clamp(*column, 1, width_);
+    if (visible) cursorVisible_ = *visible;
+    ++version_;
+  }
   void setColours(int foreground, int background, std::optional<int> border = {});
   Colour colours() const { return colours_; }
   int border() const { return border_; }
@@ -45,8 +51,8 @@ class Screen {
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   bool cursorVisible() const { return cursorVisible_; }
-  Colour colourAt(int row, int column) const;
-  std::uint8_t cellChar(int row, int column) const;
+  Colour colourAt(int row, int column) const { return unpack(code(row, column)).colour; }
+  std::uint8_t cellChar(int row, int column) const { return unpack(code(row, column)).ch; }
   void scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour);
   void clearRegion(int top, int left, int bottom, int right, Colour colour);
   void setCursorShape(int firstLine, int lastLine);
@@ -54,18 +60,32 @@ class Screen {
   int cursorShapeLast() const { return shapeLast_; }
 
   // For renderers and tests.
-  const Cell& cell(int row, int column) const { return rowCells(row)[column - 1]; }
+  Cell cell(int row, int column) const { return unpack(rowCells(row)[column - 1]); }
+  // A cell kept in two bytes as the PC keeps it: the character code in the low byte,
+  // the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5) in the
+  // high byte. Screens are then 4 KB; writing, scrolling and comparing move little.
+  using Code = std::uint16_t;
+  using Row = std::array<Code, kMaxColumns>;
+  static Code codeOf(Cell cell) { return static_cast<Code>(attributeOf(cell.colour) | cell.ch); }
+  static Cell unpack(Code code) {
+    return Cell{static_cast<std::uint8_t>(code & 0xff), Colour{(code >> 8) & 31, code >> 13}};
+  }
+  const Row& rowCodes(int row) const { return rowCells(row); }
   // Increases on every change of cells, cursor or mode; a renderer draws when it moved.
   std::uint64_t version() const { return version_; }
-  bool rowDirty(int row) const { return dirty_[row - 1]; }
-  void clearDirty() { dirty_.fill(false); }
+  bool rowDirty(int row) const { return (dirty_ >> (row - 1) & 1u) != 0; }
+  void clearDirty() { dirty_ = 0; }
 
  private:
-  void put(std::uint8_t ch);
+  static Code attributeOf(Colour colour);
+  Code code(int row, int column) const {
+    return rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1];
+  }
   void newLine();
-  void markRow(int row) { dirty_[row - 1] = true; ++version_; }
+  void markRow(int row) { dirty_ |= 1u << (row - 1); }
+  // Rows first to last (1-based, first <= last) marked at once.
+  void markRows(int first, int last) { dirty_ |= ((2u << (last - first)) - 1u) << (first - 1); }
 
-  using Row = std::array<Cell, kMaxColumns>;
   Row& rowCells(int row) { return cells_[rowOrder_[row - 1]]; }
   const Row& rowCells(int row) const { return cells_[rowOrder_[row - 1]]; }
 
@@ -74,12 +94,13 @@ class Screen {
   std::array<Row, kRows> cells_{};
   std::array<std::uint8_t, kRows> rowOrder_{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                                             13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-  std::array<bool, kRows> dirty_{};
+  std::uint32_t dirty_ = 0;  // bit r-1 for row r
   int width_ = 80;
   int row_ = 1, column_ = 1;
   bool cursorVisible_ = true;
   int shapeFirst_ = 6, shapeLast_ = 7;
   Colour colours_{};
+  Code attribute_ = attributeOf(Colour{});  // colours_ in a cell's upper byte
   int border_ = 0;
   std::uint64_t version_ = 0;
   std::function<void()> bell_;

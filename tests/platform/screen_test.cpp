@@ -148,3 +148,48 @@ TEST(Screen, ColoursAbove15Blink) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A cell keeps its colours in one attribute byte: every foreground (blinking ones too)
+// on every background comes back as written, and colours given to a scroll or a clear
+// are kept as setColours keeps them.
+TEST(Screen, CellsKeepEveryColourTheyWereWrittenIn) {
+  Screen s;
+  for (int fg = 0; fg < 32; ++fg) {
+    for (int bg = 0; bg < 8; ++bg) {
+      s.setColours(fg, bg);
+      s.moveCursor(1 + bg, 1 + fg);
+      s.writeText("\xdb");
+      EXPECT_EQ(s.colourAt(1 + bg, 1 + fg), (Colour{fg, bg})) << fg << " on " << bg;
+      EXPECT_EQ(s.cellChar(1 + bg, 1 + fg), 0xdb);
+    }
+  }
+  s.scrollRows(20, 21, ScrollDirection::Up, Colour{7 + 32, 9});
+  EXPECT_EQ(s.colourAt(21, 5), (Colour{23, 1}));
+  s.clearRegion(22, 1, 22, 80, Colour{15 + 32, 4});
+  EXPECT_EQ(s.colourAt(22, 80), (Colour{31, 4}));
+}
+
+// Text longer than a row fills it to the last column of the width and goes on at the
+// start of the next; at row 24 the rows scroll under it.
+TEST(Screen, LongTextFillsRowByRow) {
+  for (int width : {40, 80}) {
+    Screen s;
+    s.setTextMode(width);
+    s.setColours(14, 1);
+    s.moveCursor(23, 1);
+    std::string text;
+    for (int i = 0; i < 2 * width + 5; ++i) text += static_cast<char>('a' + i % 26);
+    s.writeText(text);
+    EXPECT_EQ(rowText(s, 22).substr(0, static_cast<std::size_t>(width)), text.substr(0, static_cast<std::size_t>(width))) << width;
+    EXPECT_EQ(rowText(s, 23).substr(0, static_cast<std::size_t>(width)), text.substr(static_cast<std::size_t>(width), static_cast<std::size_t>(width))) << width;
+    EXPECT_EQ(rowTrimmed(s, 24), text.substr(2 * static_cast<std::size_t>(width))) << width;
+    EXPECT_EQ(s.colourAt(24, 5), (Colour{14, 1}));
+    EXPECT_EQ(std::make_pair(s.cursorRow(), s.cursorColumn()), std::make_pair(24, 6)) << width;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
