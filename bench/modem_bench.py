@@ -7,7 +7,7 @@ connection takes it; the pseudo-terminal run writes it into the line's master. B
 time from the first byte of text written until the end marker appears in what corvane
 writes to its own terminal (80x25, drained at once). The goal: the modem within 10%.
 
-    bench/modem_bench.py [--corvane build/corvane] [--megabytes 10] [--kind plain|ansi]
+    bench/modem_bench.py [--corvane build/corvane] [--megabytes 50] [--runs 5] [--kind plain|ansi]
 """
 
 import argparse
@@ -15,6 +15,7 @@ import os
 import select
 import shutil
 import socket
+import statistics
 import sys
 import tempfile
 import time
@@ -144,15 +145,17 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--corvane", default=os.path.join(here, "..", "build", "corvane"))
-    parser.add_argument("--megabytes", type=float, default=corvane_bench.MEGABYTES)
+    # More than the display benchmark's 10 MB: at these speeds 10 MB take a fifth of a
+    # second, too short for a steady ratio.
+    parser.add_argument("--megabytes", type=float, default=50)
     parser.add_argument("--kind", choices=["plain", "ansi"], default="plain")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--limit", type=float, default=300)
     args = parser.parse_args()
     data, _ = corvane_bench.build_input(args.kind, int(args.megabytes * 1e6))
     term_type = "ANSI" if args.kind == "ansi" else "TTY"
-    print("display through the line at 115200: %g MB of %s text, best of %d runs" % (args.megabytes, args.kind, args.runs))
-    best = {}
+    print("display through the line at 115200: %g MB of %s text, median of %d runs" % (args.megabytes, args.kind, args.runs))
+    times = {"pty": [], "modem": []}
     for _ in range(args.runs):
         for line in ("pty", "modem"):
             seconds, cpu = run(line, data, args.corvane, term_type, args.limit)
@@ -160,9 +163,9 @@ def main():
                 print("  %-6s did not show the marker within %g s" % (line, args.limit))
                 continue
             print("  %-6s %7.2f s  %6.2f MB/s  cpu %.2f s" % (line, seconds, len(data) / seconds / 1e6, cpu))
-            best[line] = min(best.get(line, seconds), seconds)
-    if "pty" in best and "modem" in best:
-        ratio = best["modem"] / best["pty"]
+            times[line].append(seconds)
+    if times["pty"] and times["modem"]:
+        ratio = statistics.median(times["modem"]) / statistics.median(times["pty"])
         print("modem / pseudo-terminal: %.3f (%s)" % (ratio, "within 10%" if ratio <= 1.10 else "MORE than 10% slower"))
 
 

@@ -136,12 +136,14 @@ std::size_t ModemLine::freeSpace() {
 
 bool ModemLine::transmitterEmpty() {
   pump();
+  writePeer();
   return fromProgram_.empty() && forPeer_.empty();
 }
 
 void ModemLine::sendBreak() {
   requireOpen("break");
   if (phase_ == Phase::Connected && online_) {
+    if (forPeer_.empty()) forPeerSince_ = clock_.now();
     forPeer_ += telnet_.breakSignal();
     writePeer();
   }
@@ -181,6 +183,7 @@ std::optional<Micros> ModemLine::serviceDeadline() const {
   if (queue_.freeSpace() > 0) consider(toProgram_.nextDue());
   if (phase_ == Phase::LookingUp || phase_ == Phase::Connecting) consider(dialDeadline_);
   if (escapeCount_ == 3) consider(escapeAt_ + settings_.registers[ModemSettings::kGuardTime] * kSecond / 50);
+  if (phase_ == Phase::Connected && !forPeer_.empty()) consider(forPeerSince_ + kGatherOutput);
   return due;
 }
 
@@ -199,7 +202,7 @@ void ModemLine::pump() {
     if (!bytes.empty()) fromProgram(bytes, now);
   }
   if (phase_ == Phase::Connected) {
-    writePeer();
+    if (peerOutputDue(now)) writePeer();
     if (wantsPeer()) readPeer();
   }
   if (escapeCount_ == 3 && now - escapeAt_ >= settings_.registers[ModemSettings::kGuardTime] * kSecond / 50) {
@@ -211,6 +214,21 @@ void ModemLine::pump() {
     Bytes arrived = toProgram_.take(now, queue_.freeSpace());
     queue_.push(arrived);
   }
+}
+
+void ModemLine::service() {
+  pump();
+  writePeer();  // the program waits: nothing is gathered any longer
+}
+
+void ModemLine::gatherForPeer(ByteView bytes, Micros now) {
+  if (forPeer_.empty()) forPeerSince_ = now;
+  forPeer_ += bytes;
+  if (peerOutputDue(now)) writePeer();
+}
+
+bool ModemLine::peerOutputDue(Micros now) const {
+  return !forPeer_.empty() && (forPeer_.size() >= kGatherAtMost || now - forPeerSince_ >= kGatherOutput);
 }
 
 void ModemLine::fromProgram(ByteView bytes, Micros now) {
@@ -228,10 +246,7 @@ void ModemLine::fromProgram(ByteView bytes, Micros now) {
       commandByte(c, now);
     }
   }
-  if (!data.empty() && phase_ == Phase::Connected) {
-    forPeer_ += telnet_.encode(data);
-    writePeer();
-  }
+  if (!data.empty() && phase_ == Phase::Connected) gatherForPeer(telnet_.encode(data), now);
 }
 
 void ModemLine::onlineByte(char c, Micros now) {
@@ -284,7 +299,10 @@ void ModemLine::commandByte(char c, Micros now) {
 }
 
 void ModemLine::toProgram(ByteView bytes) {
-  if (open_ && !bytes.empty()) toProgram_.push(bytes, clock_.now());
+  if (!open_ || bytes.empty()) return;
+  // Nothing to hold back and nothing ahead of them: straight into the queue.
+  if (!toProgram_.paced() && toProgram_.empty()) bytes.remove_prefix(queue_.push(bytes));
+  if (!bytes.empty()) toProgram_.push(bytes, clock_.now());
 }
 
 void ModemLine::result(ModemResult r) {
@@ -373,6 +391,7 @@ void ModemLine::readPeer() {
     ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
     if (n > 0) {
       TelnetCodec::Decoded decoded = telnet_.decode(ByteView(buffer, static_cast<std::size_t>(n)));
+      if (forPeer_.empty()) forPeerSince_ = clock_.now();
       forPeer_ += decoded.replies;
       if (dataMask_ != '\xff')
         for (char& c : decoded.data) c &= dataMask_;

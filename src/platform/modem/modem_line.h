@@ -33,6 +33,12 @@ class ModemLine final : public SerialLine, private ModemActions {
   // As with a tty line, the peer is read only once fewer bytes than this wait in the
   // queue: a burst then costs one read per queueful, not one per look at the queue.
   static constexpr std::size_t kRefillBelow = 255;
+  // While the program is busy, what it sends is gathered this long (or up to this many
+  // bytes) before it goes to the peer: a TCP send costs far more than a write to a tty,
+  // and a busy program sends small things often (its XOFF and XON for every queueful).
+  // Once the program waits, everything goes at once.
+  static constexpr Micros kGatherOutput = 2'000;
+  static constexpr std::size_t kGatherAtMost = 1024;
 
   ModemLine(const Clock& clock, Idle& idle) : clock_(clock), idle_(idle) {}
   ~ModemLine() override;
@@ -53,7 +59,7 @@ class ModemLine final : public SerialLine, private ModemActions {
   int descriptor() const override;
   bool wantsInput() const override;
   bool wantsOutput() const override;
-  void service() override { pump(); }
+  void service() override;
   std::optional<Micros> serviceDeadline() const override;
 
   // For tests: connected to a peer (on line or in command mode after "+++").
@@ -77,6 +83,8 @@ class ModemLine final : public SerialLine, private ModemActions {
   bool wantsPeer() const;
   void readPeer();
   void writePeer();
+  void gatherForPeer(ByteView bytes, Micros now);
+  bool peerOutputDue(Micros now) const;
   void peerGone();
   void dropConnection();
   void requireOpen(const char* operation) const;
@@ -111,6 +119,7 @@ class ModemLine final : public SerialLine, private ModemActions {
   int socket_ = -1;
   TelnetCodec telnet_;
   Bytes forPeer_;
+  Micros forPeerSince_ = 0;
 
   // "+++": the escape characters seen after a guard time of silence, and when.
   int escapeCount_ = 0;

@@ -22,12 +22,13 @@ class PacedWire {
   Bytes take(Micros now, std::size_t most);
   std::size_t size() const { return bytes_.size() - start_; }
   bool empty() const { return size() == 0; }
+  // False at speeds that are not held back: bytes may then skip the wire.
+  bool paced() const { return baud_ < kUnpacedFrom; }
   // When the next byte is due; none when the wire is empty.
   std::optional<Micros> nextDue() const;
   void clear();
 
  private:
-  bool paced() const { return baud_ < kUnpacedFrom; }
   // When the bytes counted since the wire last started have all gone through.
   Micros doneAt(std::size_t count) const;
 
