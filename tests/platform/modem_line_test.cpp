@@ -194,6 +194,23 @@ TEST_F(ModemLineTest, EscapeWithGuardTimesThenBackOnLineAndHangUp) {
   EXPECT_FALSE(line.connected());
 }
 
+// A program that never waits (it polls the queue in a loop) still gets its bytes out:
+// what is gathered for the peer goes once its time is up.
+TEST_F(ModemLineTest, BytesSentByABusyProgramStillReachThePeer) {
+  LoopbackTelnetServer server({});
+  server.start();
+  open();
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil("\x1b[0m\r\n");
+  line.sendBytes("z");
+  std::string got;
+  const Micros limit = clock.now() + 5'000'000;
+  while (got.find('z') == std::string::npos && clock.now() < limit) {
+    if (std::size_t n = line.pendingCount()) got += line.receiveBytes(n);
+  }
+  EXPECT_EQ(got, "z") << "echoed by the server without a single idle wait";
+}
+
 TEST_F(ModemLineTest, RefusedIsBusyUntilTheHostAnswers) {
   LoopbackTelnetServer server(refusingAtFirst());
   open();
