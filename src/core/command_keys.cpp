@@ -5,6 +5,8 @@
 #include "core/banner.h"
 #include "core/screen_text.h"
 #include "core/small_commands.h"
+#include "dialing/dialing_directory.h"
+#include "dialing/redial.h"
 #include "emulation/escape_interpreter.h"
 #include "macros/alt_key_entry.h"
 #include "macros/alt_key_sets.h"
@@ -65,6 +67,7 @@ constexpr CommandRow kCommands[] = {
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
     {scan::AltP, scan::AltP, nullptr, run<commParamsMenu>},
+    {scan::AltD, scan::AltD, nullptr, run<openDialingDirectory>},
     {scan::AltJ, scan::AltK, nullptr, run<keyDirectory>},
     {scan::F1, scan::F10, nullptr, macroText},
     {scan::AltF1, scan::AltF10, nullptr, macroText},
@@ -75,6 +78,7 @@ constexpr CommandRow kCommands[] = {
     {scan::AltM, scan::AltM, nullptr, run<toggleMessages>},
     {scan::CtrlPrtSc, scan::CtrlPrtSc, nullptr, run<togglePrintout>},
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
+    {scan::AltZ, scan::AltZ, nullptr, run<showElapsedTime>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
     {scan::AltF, scan::AltF, nullptr, run<defaultsEditor>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},

@@ -7,6 +7,7 @@
 #include "core/screen_text.h"
 #include "core/session_terminal.h"
 #include "core/status_line.h"
+#include "dialing/redial.h"
 #include "emulation/printout.h"
 #include "emulation/screen_ops.h"
 #include "settings/defaults_table.h"
@@ -129,7 +130,7 @@ void exitCommand(Session& session) {
 }
 
 void redialCommand(Session& session) {
-  if (!session.state.redialNumber.empty()) return;  // redialing comes with the dialing directory
+  if (!session.state.redialNumber.empty()) return redial(session);
   beep(session);
   printLine(session, "(nothing to redial)");
   printProceed(session);

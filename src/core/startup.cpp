@@ -202,6 +202,7 @@ void runStartup(Session& session, StartupEntry entry) {
       session.screen().moveCursor({}, {}, false);
       closeAllSlots(session);
       session.state = SessionState{};
+      session.state.dialing.callStart = session.edition.noCallStart;
       break;
     case StartupEntry::Defaults:
       break;

@@ -102,6 +102,7 @@ Edition makeEarlier() {
   e.plainDisplay = e.consoleCursorCodes = true;
   e.upgradeShortDefaults = false;
   e.exitFirstToneTicks = 50;
+  e.noCallStart = "--";
   return e;
 }
 

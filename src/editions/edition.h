@@ -31,6 +31,7 @@ struct Edition {
   bool consoleCursorCodes = false;
   bool upgradeShortDefaults = true;
   double exitFirstToneTicks = 1;   // the first of the two silent tones on exit
+  Bytes noCallStart;               // the call start before any call: no call begun yet
 
   static const Edition& current();
   static const Edition& earlier();

@@ -38,6 +38,9 @@ KeyDecoder::Encoding terminalEncoding() {
 
 std::optional<Key> TerminalKeyboard::pollKey() {
   if (auto key = nextKey()) return key;
+  const Micros now = clock_.now();
+  if (now - lastLook_ < kLookInterval) return std::nullopt;
+  lastLook_ = now;
   service();
   return nextKey();
 }

@@ -20,8 +20,11 @@ class TerminalKeyboard : public Keyboard {
                    KeyDecoder::Encoding encoding = terminalEncoding())
       : fd_(fd), clock_(clock), bell_(bell), decoder_(encoding) {}
 
-  // A decoded key, reading once (without waiting) when none is decoded yet.
+  // A decoded key, reading once (without waiting) when none is decoded yet and the
+  // descriptor was last looked at kLookInterval ago or more: the program polls between
+  // every two chunks of a busy line, and a key still comes within a millisecond.
   std::optional<Key> pollKey() override;
+  static constexpr Micros kLookInterval = 1'000;
   // -1 once the terminal has gone (end of file, hang-up), so nobody waits on it.
   int descriptor() const override { return ended_ ? -1 : fd_; }
   // Reads what is there, if anything, into the decoder.
@@ -40,6 +43,7 @@ class TerminalKeyboard : public Keyboard {
   Bell& bell_;
   KeyDecoder decoder_;
   bool ended_ = false;
+  Micros lastLook_ = -kLookInterval;
 };
 
 }  // namespace corvane

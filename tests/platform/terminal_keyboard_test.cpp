@@ -37,6 +37,8 @@ struct Fixture {
         keys.push_back(*k);
       } else if (!pty.slaveReadable()) {
         break;
+      } else {
+        clock.t += TerminalKeyboard::kLookInterval;  // the keyboard looks again once this has passed
       }
     }
     return keys;
@@ -141,6 +143,22 @@ TEST(TerminalKeyboard, AGoneTerminalIsNoLongerWatched) {
   EXPECT_TRUE(f.keyboard.ended());
   EXPECT_EQ(f.keyboard.descriptor(), -1);
   EXPECT_FALSE(f.keyboard.pollKey());
+}
+
+// Between two chunks of a busy line the program polls the keyboard each time: the
+// descriptor is looked at once a millisecond, and a key typed meanwhile comes with the
+// next look.
+TEST(TerminalKeyboard, TheDescriptorIsLookedAtOnceAMillisecond) {
+  Fixture f;
+  f.pty.type("a");
+  ASSERT_TRUE(f.pty.slaveReadable());
+  EXPECT_EQ(f.keyboard.pollKey(), Key::byte('a'));
+  f.pty.type("b");
+  ASSERT_TRUE(f.pty.slaveReadable());
+  f.clock.t += TerminalKeyboard::kLookInterval - 1;
+  EXPECT_FALSE(f.keyboard.pollKey());
+  f.clock.t += 1;
+  EXPECT_EQ(f.keyboard.pollKey(), Key::byte('b'));
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// The dialing directory through the whole program: its file, its screen, the dialing
+// prompt and the calls it places.
+#include "dialing/dialing_directory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/status_line.h"
+#include "dialing_fixture.h"
+
+namespace corvane {
+namespace {
+
+using namespace pckeys;
+
+class DialingDirectory : public DialingFixture {
+ protected:
+  void SetUp() override { startQuietly(); }
+
+  Bytes lastOpenSpec() {
+    for (auto it = remote().events().rbegin(); it != remote().events().rend(); ++it)
+      if (it->kind == LineEvent::Kind::Open) return it->spec;
+    return {};
+  }
+};
+
+const std::string kFreshRowTail = "  - --- --- ----    300-E-7-1    N    N    N     N";
+
+TEST_F(DialingDirectory, CreatesAMissingFileAndShowsPageOne) {
+  directoryKeys("");
+  const std::string file = readFile("corvane.dir");
+  ASSERT_EQ(file.size(), 8192u);
+  EXPECT_EQ(file.substr(0, 128), encodeRecord(headerRecord()));
+  EXPECT_EQ(file.substr(128, 128), encodeRecord(textRecord("ATDT")));
+  EXPECT_EQ(file.substr(256, 128), encodeRecord(textRecord("")));
+  for (long r = 5; r <= 64; ++r) EXPECT_EQ(file.substr((r - 1) * 128, 128), encodeRecord(freshEntry())) << r;
+
+  EXPECT_EQ(row(1), "===DIALING DIRECTORY 1 ===    Modem dialing command = ATDT");
+  EXPECT_EQ(row(2), std::string(27, ' ') + "Long distance service +# =");
+  EXPECT_EQ(row(3), std::string(49, ' ') + "-# =");
+  EXPECT_EQ(rowText(screen(), 4).substr(0, 79),
+            "   Name" + std::string(29, ' ') + "Phone #   Comm Param  Echo Mesg Strip Pace ");
+  EXPECT_EQ(screen().colourAt(4, 1).foreground, state().background);
+  EXPECT_EQ(screen().colourAt(4, 1).background, state().foreground);
+  EXPECT_EQ(screen().colourAt(5, 1).foreground, state().foreground);
+  EXPECT_EQ(row(5), " 1-" + std::string(24, '-') + kFreshRowTail);
+  EXPECT_EQ(row(19), "15-" + std::string(24, '-') + kFreshRowTail);
+  EXPECT_EQ(row(20), "");
+  EXPECT_EQ(row(21), "Dial entry #:             | or...     Enter: R to revise or add to directory");
+  EXPECT_EQ(row(22), std::string(45, ' ') + "M for manual dialing");
+  EXPECT_EQ(row(23), std::string(41, ' ') + "F / B to page through directory");
+  EXPECT_EQ(row(24), std::string(45, ' ') + "X to exit to terminal");
+  EXPECT_EQ(row(25), std::string(26, ' ') + "| For long distance service, precede entry # with +/-");
+  EXPECT_EQ(cursor(), std::make_pair(21, 14));
+  EXPECT_TRUE(screen().cursorVisible());
+  EXPECT_EQ(beeps(), 1u);
+}
+
+TEST_F(DialingDirectory, AFileWithoutItsMarkerIsInitialisedInFull) {
+  writeDirectory({{7, makeEntry(EntryValues{})}});
+  std::string file = readFile("corvane.dir");
+  file[0] = 'X';
+  writeFile("corvane.dir", file);
+  directoryKeys("");
+  EXPECT_EQ(readFile("corvane.dir").substr(0, 128), encodeRecord(headerRecord()));
+  EXPECT_EQ(recordInFile(recordOfEntry(7)), freshEntry());
+}
+
+TEST_F(DialingDirectory, PagesWrapBothWaysAndThePageIsKeptBetweenVisits) {
+  directoryKeys("b\r");
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 4 ==="));
+  EXPECT_THAT(row(5), ::testing::StartsWith("46-"));
+  EXPECT_THAT(row(19), ::testing::StartsWith("60-"));
+  directoryKeys("x\r");
+  EXPECT_EQ(row(1), "===Proceed...");
+  directoryKeys("");
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 4 ==="));
+  directoryKeys("f\r");
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 1 ==="));
+  directoryKeys("F\rF\r");
+  EXPECT_THAT(row(5), ::testing::StartsWith("31-"));
+}
+
+TEST_F(DialingDirectory, RefusedAnswersBeepAndAreBlanked) {
+  for (const std::string answer : {"0", "61", "abc", "+99", "", "+", "-", "+-"}) {
+    platform.bell().clear();
+    directoryKeys(answer + "\r");
+    EXPECT_EQ(beeps(), 2u) << answer;  // the directory's own beep, then the refusal
+    EXPECT_EQ(row(21).substr(0, 33), "Dial entry #:             | or...") << answer;
+    EXPECT_EQ(cursor(), std::make_pair(21, 14)) << answer;
+    EXPECT_EQ(remote().sentText(), "") << answer;
+  }
+}
+
+TEST_F(DialingDirectory, DialingAnEntryAppliesItsSettingsAndPlacesTheCall) {
+  writeDirectory({{5, entryWith([](EntryValues& v) { v.name = "RIVER BBS"; v.number = "555-0100"; v.echo = "Y"; v.messages = "Y"; v.stripCount = 2; v.stripText = "013/000/010/013/"; v.pacing = "#"; })}});
+  directoryKeys("5\r");
+  EXPECT_EQ(lastOpenSpec(), "COM1:1200,N,8,1,CS,DS");
+  ASSERT_TRUE(remote().spec().has_value());
+  EXPECT_TRUE(remote().dtr());
+  EXPECT_EQ(remote().sentText(), "ATDT555-0100\r");
+  const SessionState& st = state();
+  EXPECT_EQ(st.commParams, (CommParams{"1200", "N", "8", "1"}));
+  EXPECT_TRUE(st.echoOn);
+  EXPECT_TRUE(st.messagesOn);
+  EXPECT_EQ(st.stripTable.count, 2);
+  EXPECT_EQ(st.stripTable.pairs[0], (StripPair{13, ""}));
+  EXPECT_EQ(st.stripTable.pairs[1], (StripPair{10, "\r"}));
+  EXPECT_EQ(st.pacingText, "=P#");
+  EXPECT_EQ(st.redialNumber, "555-0100");
+  EXPECT_EQ(st.dialing.lastName, leftAligned("RIVER BBS", 24));
+  EXPECT_EQ(st.dialing.callStart, timeText(clock()));
+  EXPECT_EQ(row(1), "===DIALING RIVER BBS");
+  EXPECT_EQ(cursor(), std::make_pair(2, 1));
+  EXPECT_EQ(row(25).substr(1), kHelpLineText);
+}
+
+TEST_F(DialingDirectory, PrefixesGoInFrontInTheirOrderAndNumbersAreRounded) {
+  writeDirectory({{3, entryWith([](EntryValues& v) { v.number = "333"; })}, {7, entryWith([](EntryValues& v) { v.number = "777"; })}}, "ATDT", "9,", "1-");
+  const struct {
+    std::string answer, sent;
+  } cases[] = {
+      {"7", "ATDT777\r"}, {"+7", "ATDT9,777\r"}, {"-7", "ATDT1-777\r"}, {"+-7", "ATDT1-9,777\r"},
+      {"2.6", "ATDT333\r"},
+  };
+  for (const auto& c : cases) {
+    remote().clearSent();
+    directoryKeys(c.answer + "\r");
+    EXPECT_EQ(remote().sentText(), c.sent) << c.answer;
+  }
+}
+
+TEST_F(DialingDirectory, FreshAndEmptyNumbersAndTheBaudField) {
+  DialEntry empty = entryWith([](EntryValues& v) { v.baud = "300"; });
+  empty.phoneLength = 0;
+  writeDirectory({{2, empty}});
+  directoryKeys("1\r");
+  EXPECT_EQ(remote().sentText(), "ATDT- --- --- ----\r");
+  EXPECT_EQ(lastOpenSpec(), "COM1:300,E,7,1,CS,DS");
+  remote().clearSent();
+  directoryKeys("2\r");
+  EXPECT_EQ(remote().sentText(), "ATDT\r");
+  EXPECT_EQ(state().commParams.baud, "300");
+}
+
+TEST_F(DialingDirectory, StripCodesAbove255CountAsZero) {
+  writeDirectory({{1, entryWith([](EntryValues& v) { v.stripCount = 1; v.stripText = "300/010/"; })}});
+  directoryKeys("1\r");
+  EXPECT_EQ(state().stripTable.count, 1);
+  EXPECT_EQ(state().stripTable.pairs[0], (StripPair{0, "\n"}));
+}
+
+TEST_F(DialingDirectory, RefusedSettingsGoToTheRevisionPromptAndLeavingReopensTheLine) {
+  writeDirectory({{5, entryWith([](EntryValues& v) { v.parity = "Q"; })}});
+  directoryKeys("+5\r");
+  EXPECT_EQ(row(20), "*** Invalid parameters for entry # 5");
+  EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:       | or..."));
+  EXPECT_THAT(row(5), ::testing::StartsWith(" 1-")) << "the directory screen is still shown";
+  EXPECT_FALSE(remote().dtr());
+  EXPECT_EQ(remote().sentText(), "");
+
+  // Out of the revision prompt, then out of the directory: the terminal gets a line.
+  remote().clearSent();
+  directoryKeys("+5\rx\rx\rhi");
+  EXPECT_EQ(row(1), "(line reopened with the default settings)");
+  EXPECT_EQ(row(2), "===Proceed...");
+  EXPECT_TRUE(remote().dtr());
+  EXPECT_EQ(lastOpenSpec(), "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(remote().sentText(), "hi") << "the terminal goes on with the line";
+}
+
+TEST_F(DialingDirectory, NegativeStripCodesAreReportedWithTheLineOpen) {
+  writeDirectory({{9, entryWith([](EntryValues& v) { v.echo = "Y"; v.stripCount = 2; v.stripText = "010/013/-01/000/"; })}});
+  directoryKeys("9\r");
+  EXPECT_EQ(row(20), "*** Invalid stripping for entry # 9");
+  EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:"));
+  EXPECT_TRUE(remote().dtr());
+  EXPECT_EQ(lastOpenSpec(), "COM1:1200,N,8,1,CS,DS");
+  EXPECT_TRUE(state().echoOn);
+  EXPECT_EQ(state().stripTable.count, 2);
+  EXPECT_EQ(remote().sentText(), "");
+}
+
+TEST_F(DialingDirectory, ManualDialUsesThePrefixesAndTheDefaultSettings) {
+  writeDirectory({{1, makeEntry(EntryValues{})}}, "ATDP", "9,", "1-");
+  directoryKeys("1\r");  // an entry with other settings first
+  state().dialing.lastName = "someone";
+  remote().clearSent();
+  directoryKeys("m\r+555 0199\r");
+  EXPECT_EQ(row(1), "===DIAL PHONE #:+555 0199");
+  EXPECT_EQ(remote().sentText(), "ATDP9,555 0199\r");
+  EXPECT_EQ(lastOpenSpec(), "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(state().lineSpec, "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(state().commParams.baud, "1200") << "the parameters shown stay";
+  EXPECT_FALSE(state().echoOn);
+  EXPECT_EQ(state().dialing.lastName, "");
+  EXPECT_EQ(state().redialNumber, "9,555 0199");
+  EXPECT_EQ(cursor(), std::make_pair(2, 1));
+
+  remote().clearSent();
+  directoryKeys("M\r\r");
+  EXPECT_EQ(row(1), "===DIAL PHONE #:(cancelled)");
+  EXPECT_EQ(row(2), "===Proceed...");
+  EXPECT_EQ(remote().sentText(), "");
+}
+
+TEST_F(DialingDirectory, ACaptureInProgressIsClosedAndReopenedAroundIt) {
+  writeFile("cap.txt", "before ");
+  state().captureOn = true;
+  state().captureFileName = "cap.txt";
+  session->captureSlot = files.open("cap.txt", OpenMode::Append);
+  directoryKeys("x\r");
+  ASSERT_TRUE(session->captureSlot);
+  session->captureSlot->write("after");
+  session->captureSlot->close();
+  EXPECT_EQ(readFile("cap.txt"), "before after");
+  EXPECT_EQ(readFile("corvane.dir").size(), 8192u);
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class DialingDirectoryEarlier : public DialingFixture {
+ protected:
+  void SetUp() override { startQuietly(Edition::earlier()); }
+};
+
+// The same directory and file; only the ready marker differs.
+TEST_F(DialingDirectoryEarlier, WorksAsInTheCurrentEditionWithItsReadyMarker) {
+  writeDirectory({{1, entryWith([](EntryValues& v) { v.number = "111"; })}});
+  const std::string before = readFile("corvane.dir");
+  directoryKeys("x\r");
+  EXPECT_EQ(row(1), "===Proceed ...");
+  directoryKeys("m\r\r");
+  EXPECT_EQ(row(2), "===Proceed ...");
+  directoryKeys("1\r");
+  EXPECT_EQ(remote().sentText(), "ATDT111\r");
+  EXPECT_EQ(readFile("corvane.dir"), before);
+}
+
+}  // namespace
+}  // namespace corvane
