@@ -127,7 +127,9 @@ def run(kind_of_line, data, corvane, term_type, limit):
         prog = programs.Program("corvane", [corvane], work, ready="===Proceed...")
         prog.wait_started()
         if listener:
-            os.write(prog.terminal, b"ATDT127.0.0.1:%d\r" % listener.getsockname()[1])
+            # Without the dial-tone wait (S6=0): the peer writes from the moment it is
+            # connected, and the time runs from there.
+            os.write(prog.terminal, b"ATS6=0DT127.0.0.1:%d\r" % listener.getsockname()[1])
         return watch(prog, data, feed, limit)
     finally:
         if prog:

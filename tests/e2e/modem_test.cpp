@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "dialing/dial_entry.h"
 #include "program_harness.h"
 
 namespace corvane::e2e {
@@ -100,6 +101,65 @@ class Modem : public ::testing::Test {
   std::vector<std::unique_ptr<Child>> peers_;
   std::optional<TmuxPane> pane;  // ends first
 };
+
+DialEntry hostEntry(int port) {
+  DialEntry e = freshEntry();
+  e.name = leftAligned("LOOPBACK BBS", kNameWidth);
+  e.setNumber("localhost:" + std::to_string(port));
+  e.baud = "2400";
+  e.parity = "N";
+  e.dataBits = "8";
+  e.stopBits = "1";
+  return e;
+}
+
+// The dialing directory with its modem command "ATDT" and entry 1.
+std::string directoryWith(const DialEntry& entry) {
+  std::string file = encodeRecord(headerRecord()) + encodeRecord(textRecord("ATDT")) + encodeRecord(textRecord("")) +
+                     encodeRecord(textRecord(""));
+  for (int n = 1; n <= kDirectoryEntries; ++n) file += encodeRecord(n == 1 ? entry : freshEntry());
+  return file;
+}
+
+TEST_F(Modem, ADirectoryEntryDialsTheHostAtItsSpeed) {
+  const int port = startPeer();
+  writeFile(dir / "corvane.dir", directoryWith(hostEntry(port)));
+  startProgram();
+  pane->keys({"M-d"});
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+  pane->type("1");
+  pane->keys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("LOOPBACK BBS ")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForText("red green")) << pane->lastDump();
+  EXPECT_NE(pane->styledText().find("\x1b[93m\x1b[44m LOOPBACK BBS "), std::string::npos);
+  command("at 2400 bit/s");
+  EXPECT_TRUE(pane->waitForText("at 2400 bit/s")) << pane->lastDump();
+  pane->keys({"M-h"});
+  EXPECT_TRUE(pane->waitForText("NO CARRIER")) << pane->lastDump();
+}
+
+TEST_F(Modem, AltQRedialsAHostThatRefusesUntilItAnswers) {
+  const int port = startPeer({"--listen-after", "4000"});
+  writeFile(dir / "corvane.dir", directoryWith(hostEntry(port)));
+  Settings settings = settingsForDevice("MODEM");
+  setValue(settings, "Term. type", "ANSI");
+  setValue(settings, "Redial delay", "2");
+  writeFile(dir / "corvane.def", defaultsFileBytes(settings));
+  pane.emplace(dir.path(), std::string("exec ") + CORVANE_BINARY);
+  ASSERT_TRUE(pane->waitForText("===Proceed...")) << pane->lastDump();
+  pane->keys({"M-d"});
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+  pane->type("1");
+  pane->keys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("BUSY")) << pane->lastDump();
+  pane->keys({"M-q"});
+  ASSERT_TRUE(pane->waitForText("===REDIALING LOOPBACK BBS")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForScreen([](const PaneScreen& s) {
+    return s.row(25).find("REMOTE COMPUTER ON LINE") != std::string::npos;
+  }, std::chrono::milliseconds(20000))) << pane->lastDump();
+  pane->type("a");
+  ASSERT_TRUE(pane->waitForText("===CONNECTED WITH LOOPBACK BBS")) << pane->lastDump();
+}
 
 TEST_F(Modem, DialByHandShowsTheBbsInColourEchoesAndAltHHangsUp) {
   const int port = startPeer();

@@ -121,7 +121,8 @@ class ModemLineTest : public ::testing::Test {
     return true;
   }
   void pause(Micros micros) { waitUntil(idle, clock, clock.now() + micros); }
-  std::string dialTo(int port) { return "ATDT127.0.0.1:" + std::to_string(port) + "\r"; }
+  // Without the dial-tone wait (S6=0), which only stands between these tests and the answer.
+  std::string dialTo(int port) { return "ATS6=0DT127.0.0.1:" + std::to_string(port) + "\r"; }
 
   LinuxClock clock;
   LinePoll idle{clock};
@@ -336,6 +337,37 @@ TEST(ModemLinePacing, SlowLinesCarryTheModemsAnswersAtTheirSpeed) {
   clock.advanceBy(1'000'000);
   EXPECT_EQ(line.receiveBytes(100), "AT\r\r\nOK\r\n");
   EXPECT_EQ(line.serviceDeadline(), std::nullopt) << "nothing more to do: the idle wait sleeps";
+}
+
+// A dial is answered no sooner than a real modem would answer it: S6 seconds after its
+// echo has reached the program, so that the echo and the answer come apart.
+TEST(ModemLineDialToneWait, TheAnswerComesTheWaitAfterTheEcho) {
+  VirtualClock clock;
+  struct : Idle {
+    void idle(std::optional<Micros>) override {}
+  } idle;
+  ModemLine line{clock, idle};
+  line.openLine("MODEM:2400,N,8,1");  // 240 bytes a second
+  const std::string dial = "ATDT127.0.0.1:" + std::to_string(refusingPort()) + "\r";  // 20 bytes
+  line.sendBytes(dial);
+  const Micros start = clock.now();
+  // The command reaches the modem after 20 bytes' time; the lookup runs in real time.
+  clock.advanceBy(20 * 10'000'000 / 2400 + 1);
+  line.pendingCount();
+  EXPECT_GE(line.descriptor(), 0) << "the dial has begun";
+  for (int i = 0; i < 200 && line.descriptor() >= 0; ++i) {
+    ::poll(nullptr, 0, 10);
+    line.pendingCount();
+  }
+  ASSERT_EQ(line.descriptor(), -1) << "refused at once";
+  clock.advanceTo(start + 2 * 20 * 10'000'000 / 2400 + 1'999'000);
+  EXPECT_EQ(line.receiveBytes(line.pendingCount()), dial) << "the echo, and no answer yet";
+  ASSERT_TRUE(line.serviceDeadline());
+  clock.advanceTo(*line.serviceDeadline());  // where the idle wait would wake
+  EXPECT_EQ(line.pendingCount(), 0u);
+  EXPECT_GE(*line.serviceDeadline(), start + 2 * 20 * 10'000'000 / 2400 + 2'000'000) << "not before the wait is over";
+  clock.advanceBy(8 * 10'000'000 / 2400 + 1);
+  EXPECT_EQ(line.receiveBytes(line.pendingCount()), "\r\nBUSY\r\n");
 }
 
 TEST_F(ModemLineTest, MalformedDialsAndSettings) {

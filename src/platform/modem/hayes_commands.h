@@ -13,10 +13,11 @@ enum class ModemResult : std::uint8_t { Ok, Connect, Ring, NoCarrier, Error, NoD
 
 struct ModemSettings {
   static constexpr int kRegisters = 38;
-  // Registers the modem uses: the escape character, CR, LF and backspace, the wait
-  // for a connection in seconds, the escape guard time in 1/50 s.
+  // Registers the modem uses: the escape character, CR, LF and backspace, the wait for
+  // the dial tone (no dial answers sooner) and for a connection in seconds, the escape
+  // guard time in 1/50 s.
   static constexpr int kEscapeCharacter = 2, kCarriageReturn = 3, kLineFeed = 4, kBackspace = 5,
-                       kConnectWait = 7, kGuardTime = 12;
+                       kDialToneWait = 6, kConnectWait = 7, kGuardTime = 12;
 
   ModemSettings() { reset(); }
   void reset();  // ATZ: echo, words, results on, the registers' factory values

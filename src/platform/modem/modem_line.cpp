@@ -182,6 +182,7 @@ std::optional<Micros> ModemLine::serviceDeadline() const {
   if (forPeer_.size() < kHeldForPeer) consider(fromProgram_.nextDue());
   if (queue_.freeSpace() > 0) consider(toProgram_.nextDue());
   if (phase_ == Phase::LookingUp || phase_ == Phase::Connecting) consider(dialDeadline_);
+  if (phase_ == Phase::Answering) consider(answerAt_);
   if (escapeCount_ == 3) consider(escapeAt_ + settings_.registers[ModemSettings::kGuardTime] * kSecond / 50);
   if (phase_ == Phase::Connected && !forPeer_.empty()) consider(forPeerSince_ + kGatherOutput);
   return due;
@@ -191,11 +192,23 @@ void ModemLine::pump() {
   Micros now = clock_.now();
   if (phase_ == Phase::LookingUp) {
     if (lookup_.descriptor() >= 0) lookupDone(now);
-    if (phase_ == Phase::LookingUp && now >= dialDeadline_) dialFailed(ModemResult::NoAnswer);
+    if (phase_ == Phase::LookingUp && now >= dialDeadline_) dialOutcome(ModemResult::NoAnswer);
   }
   if (phase_ == Phase::Connecting) {
     connectDone(now);
-    if (phase_ == Phase::Connecting && now >= dialDeadline_) dialFailed(ModemResult::NoAnswer);
+    if (phase_ == Phase::Connecting && now >= dialDeadline_) dialOutcome(ModemResult::NoAnswer);
+  }
+  if (phase_ == Phase::Answering && now >= answerAt_) {
+    if (outcome_ == ModemResult::Connect) {
+      phase_ = Phase::Connected;
+      online_ = true;
+      escapeCount_ = 0;
+      lastFromProgram_ = now;
+      result(ModemResult::Connect);
+    } else {
+      phase_ = Phase::Idle;
+      result(outcome_);
+    }
   }
   if (forPeer_.size() < kHeldForPeer || phase_ != Phase::Connected) {
     Bytes bytes = fromProgram_.take(now, kHeldForPeer);
@@ -234,7 +247,7 @@ bool ModemLine::peerOutputDue(Micros now) const {
 void ModemLine::fromProgram(ByteView bytes, Micros now) {
   Bytes data;
   for (char c : bytes) {
-    if (phase_ == Phase::LookingUp || phase_ == Phase::Connecting) {
+    if (dialing()) {
       // A character typed while the modem dials gives the dial up.
       dialFailed(ModemResult::NoCarrier);
       continue;
@@ -324,14 +337,16 @@ void ModemLine::dial(ByteView text) {
     return;
   }
   phase_ = Phase::LookingUp;
-  dialDeadline_ = clock_.now() + std::max(1, settings_.registers[ModemSettings::kConnectWait]) * kSecond;
+  const Micros now = clock_.now();
+  dialDeadline_ = now + std::max(1, settings_.registers[ModemSettings::kConnectWait]) * kSecond;
+  answerAt_ = toProgram_.idleAt(now) + settings_.registers[ModemSettings::kDialToneWait] * kSecond;
 }
 
 void ModemLine::lookupDone(Micros now) {
   std::optional<std::vector<SocketAddress>> answer = lookup_.answer();
   if (!answer) return;
   if (answer->empty()) {
-    dialFailed(ModemResult::NoCarrier);  // no such host
+    dialOutcome(ModemResult::NoCarrier);  // no such host
     return;
   }
   addresses_ = std::move(*answer);
@@ -355,7 +370,7 @@ void ModemLine::connectNext(Micros now) {
     if (errno == ECONNREFUSED) refused_ = true;
     ::close(fd);
   }
-  dialFailed(refused_ ? ModemResult::Busy : ModemResult::NoCarrier);
+  dialOutcome(refused_ ? ModemResult::Busy : ModemResult::NoCarrier);
 }
 
 void ModemLine::connectDone(Micros now) {
@@ -373,11 +388,18 @@ void ModemLine::connectDone(Micros now) {
   }
   int one = 1;
   ::setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  phase_ = Phase::Connected;
-  online_ = true;
-  escapeCount_ = 0;
-  lastFromProgram_ = now;
-  result(ModemResult::Connect);
+  dialOutcome(ModemResult::Connect);
+}
+
+void ModemLine::dialOutcome(ModemResult r) {
+  if (r != ModemResult::Connect) {
+    lookup_.cancel();
+    if (socket_ >= 0) ::close(socket_);
+    socket_ = -1;
+  }
+  outcome_ = r;
+  // Told at answerAt_, or at once when the outcome took longer than that.
+  phase_ = Phase::Answering;
 }
 
 void ModemLine::dialFailed(ModemResult r) {

@@ -67,7 +67,10 @@ class ModemLine final : public SerialLine, private ModemActions {
   bool onLine() const { return connected() && online_; }
 
  private:
-  enum class Phase : std::uint8_t { Idle, LookingUp, Connecting, Connected };
+  // Answering: the dial's outcome is known (a connection, or a result) and is told once
+  // the modem has taken as long as a real one takes to dial: S6 seconds after the dial
+  // command's echo. Programs tell the echo from the answer by the time between them.
+  enum class Phase : std::uint8_t { Idle, LookingUp, Connecting, Answering, Connected };
 
   // Everything the modem does of its own: the dial, the wires, the socket, the timers.
   void pump();
@@ -80,6 +83,8 @@ class ModemLine final : public SerialLine, private ModemActions {
   void connectNext(Micros now);
   void connectDone(Micros now);
   void dialFailed(ModemResult r);
+  void dialOutcome(ModemResult r);
+  bool dialing() const { return phase_ == Phase::LookingUp || phase_ == Phase::Connecting || phase_ == Phase::Answering; }
   bool wantsPeer() const;
   void readPeer();
   void writePeer();
@@ -116,6 +121,8 @@ class ModemLine final : public SerialLine, private ModemActions {
   std::size_t nextAddress_ = 0;
   bool refused_ = false;
   Micros dialDeadline_ = 0;
+  Micros answerAt_ = 0;
+  ModemResult outcome_ = ModemResult::NoCarrier;
   int socket_ = -1;
   TelnetCodec telnet_;
   Bytes forPeer_;

@@ -2,6 +2,7 @@
 // speed, 10 bits a byte, as they would between a modem and a real serial port. At
 // 115200 bit/s and above they are not held back at all.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -27,6 +28,8 @@ class PacedWire {
   // When the next byte is due; none when the wire is empty.
   std::optional<Micros> nextDue() const;
   void clear();
+  // When everything pushed so far has gone through (now, when that is past).
+  Micros idleAt(Micros now) const { return std::max(now, paced() ? doneAt(sent_ + size()) : now); }
 
  private:
   // When the bytes counted since the wire last started have all gone through.
