@@ -23,6 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import capture  # noqa: E402
 import measure  # noqa: E402
 import programs  # noqa: E402
 
@@ -354,7 +355,7 @@ def summary(names, shown, starts, idle_rss):
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", nargs="*", help="idle, startup, display (default: all three)")
+    parser.add_argument("which", nargs="*", help="idle, startup, display, capture (default: all four)")
     parser.add_argument("--corvane", required=True, help="path of the corvane binary")
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--limit", type=int, default=300,
@@ -370,12 +371,12 @@ def main():
     parser.add_argument("--wrap", type=shlex.split, default=[],
                         help="command that runs corvane, such as \"valgrind --tool=callgrind\"")
     args = parser.parse_args()
-    args.which = args.which or ["idle", "startup", "display"]
+    args.which = args.which or ["idle", "startup", "display", "capture"]
     args.corvane = os.path.abspath(args.corvane)  # the programs run in directories of their own
     args.repeat = max(1, args.repeat)
     for which in args.which:
-        if which not in ("idle", "startup", "display"):
-            parser.error("unknown benchmark %r: idle, startup or display" % which)
+        if which not in ("idle", "startup", "display", "capture"):
+            parser.error("unknown benchmark %r: idle, startup, display or capture" % which)
 
     names = ["corvane"] + [p for p in PEERS if programs.available(p)]
     missing = [p for p in PEERS if not programs.available(p)]
@@ -384,13 +385,16 @@ def main():
     if missing:
         print("not installed, left out: " + ", ".join(missing))
     shown, starts, idle_rss = {}, {}, {}
-    for which in ("idle", "startup", "display"):
+    for which in ("idle", "startup", "display", "capture"):
         if which not in args.which:
             continue
         if which == "idle":
             idle_rss = idle(names, args)
         elif which == "startup":
             starts = startup(names, args)
+        elif which == "capture":
+            data, _ = build_input("plain", int(args.megabytes * 1e6))
+            capture.capture(args.corvane, data, MARKER, args.limit)
         else:
             shown = display(names, args)
         print()

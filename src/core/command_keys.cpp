@@ -15,6 +15,9 @@
 #include "screen/split_screen.h"
 #include "settings/comm_params_menu.h"
 #include "settings/defaults_editor.h"
+#include "transfer/capture.h"
+#include "transfer/directory_command.h"
+#include "transfer/file_commands.h"
 
 namespace corvane {
 
@@ -65,7 +68,12 @@ constexpr CommandRow kCommands[] = {
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
+    {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
+    {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},
+    {scan::AltV, scan::AltV, nullptr, run<viewCommand>},
     {scan::AltO, scan::AltO, &Edition::emulation, run<cycleTerminal>},
+    {scan::AltT, scan::AltT, nullptr, run<transmitCommand>},
+    {scan::PgUp, scan::PgUp, nullptr, run<transmitCommand>},
     {scan::AltP, scan::AltP, nullptr, run<commParamsMenu>},
     {scan::AltD, scan::AltD, nullptr, run<openDialingDirectory>},
     {scan::AltJ, scan::AltK, nullptr, run<keyDirectory>},
@@ -80,15 +88,18 @@ constexpr CommandRow kCommands[] = {
     {scan::CtrlPgUp, scan::CtrlPgUp, nullptr, run<togglePrintout>},
     {scan::AltZ, scan::AltZ, nullptr, run<showElapsedTime>},
     {scan::AltQ, scan::AltQ, nullptr, run<redialCommand>},
+    {scan::AltS, scan::AltS, nullptr, run<screenDump>},
     {scan::AltF, scan::AltF, nullptr, run<defaultsEditor>},
     {scan::AltX, scan::AltX, nullptr, run<exitCommand>},
     {scan::AltL, scan::AltL, nullptr, run<askLoggedDrive>},
+    {scan::AltY, scan::AltY, nullptr, run<deleteCommand>},
     {scan::AltC, scan::AltC, nullptr, run<clearScreenCommand>},
     {scan::AltW, scan::AltW, nullptr, run<askWidthAlarm>},
     {scan::CtrlEnd, scan::CtrlEnd, nullptr, run<sendBreakSignal>},
     {scan::ShiftTab, scan::ShiftTab, nullptr, run<showVersion>},
     {scan::AltA, scan::AltA, &Edition::columnSwitch, run<toggleColumns>},
     {scan::CtrlHome, scan::CtrlHome, &Edition::splitScreen, run<toggleSplitScreen>},
+    {scan::AltG, scan::AltG, &Edition::changeDirectory, run<changeDirectory>},
     {scan::AltI, scan::AltI, &Edition::altKeySets, run<loadAltKeys>},
     {scan::AltU, scan::AltU, &Edition::altKeySets, run<saveAltKeys>},
 };

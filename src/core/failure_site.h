@@ -24,6 +24,7 @@ enum class FailureSite : int {
   FileSpecOpening = 320,
   ViewedFileReading = 330,
   ScreenDumpOpening = 340,
+  ScreenDumpWriting = 345,
   Capture = 350,
   Transmission = 360,
   XmodemReceive = 370,

@@ -17,7 +17,7 @@ void reopenPrinterSlot(Session& session) {
   closeSlot(session.printerSlot);
   closeSlot(session.transmitSlot);
   if (session.state.transmitting) {
-    session.transmitSlot = session.platform.files().open(session.state.transferFileName, OpenMode::Records);
+    session.transmitSlot = session.platform.files().open(session.state.transferFileName, OpenMode::Input);
   } else if (session.state.printoutActive) {
     session.printerSlot = session.platform.printers().openPrinter(session.defaults.printPort);
   }

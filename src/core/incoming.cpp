@@ -11,6 +11,7 @@
 #include "core/session_terminal.h"
 #include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
+#include "transfer/capture.h"
 
 namespace corvane {
 
@@ -140,15 +141,7 @@ void takeChunk(Session& session, std::size_t pending) {
   Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
   if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
 
-  if (st.captureOn) {
-    try {
-      if (!session.captureSlot) fail(ErrorCondition::BadFileNumber, "capture file not open");
-      session.captureSlot->write(chunk);
-    } catch (const Failure& f) {
-      recover(session, f, FailureSite::Capture, ResumePoint::AbandonPrinting);
-      return;
-    }
-  }
+  if (st.captureOn) writeCapture(session, chunk);
 
   if (session.edition.plainDisplay) {
     showChunkPlain(session, chunk);
@@ -188,13 +181,17 @@ void processIncoming(Session& session) {
       }
       if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
       if (!st.tempAltEntry) {
-        if (const auto key = session.platform.pollKey()) throw KeyInterrupt{*key};
+        if (const auto key = session.platform.pollKey()) {
+          flushCapture(session);
+          throw KeyInterrupt{*key};
+        }
       }
       if (line.pendingCount() > 0) continue;
       if (st.xoffSent) {
         st.xoffSent = false;
         sendByte(session, kXon);
       }
+      flushCapture(session);
       if (st.tempAltEntry) saveCursor(session);
       return;
     }

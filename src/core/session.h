@@ -14,6 +14,9 @@ namespace corvane {
 
 struct Session {
   Session(Platform& p, const Edition& e) : platform(p), edition(e) {}
+  ~Session() { platform.setBeforeDraw({}); }  // a hook may refer to the session
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
   Platform& platform;
   const Edition& edition;

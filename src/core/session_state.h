@@ -2,9 +2,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "emulation/emulation_state.h"
 #include "platform/bytes.h"
+#include "transfer/transmission_record.h"
 
 namespace corvane {
 
@@ -37,6 +39,7 @@ struct KeyMacros {
 // The file prompt's last answers, drive and option included; empty at start-up.
 struct LastSpecs {
   Bytes receive, transmit, view;
+  Bytes working;  // what the prompt left behind last; the delete command recalls it
 };
 
 // The dialing values kept for the whole run.
@@ -58,6 +61,7 @@ struct SessionState : EmulationState {
   bool transmitting = false;
   TransferMode transmitMode = TransferMode::Text;
   TransferMode receiveMode = TransferMode::Text;
+  std::optional<Transmission> transmission;  // a text, paced or binary transmission under way
   bool splitScreenOn = false;
   Bytes splitLine;
   std::int16_t splitColumn = 0;

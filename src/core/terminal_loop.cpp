@@ -10,6 +10,8 @@
 #include "core/program_end.h"
 #include "core/resume.h"
 #include "screen/split_screen.h"
+#include "transfer/capture.h"
+#include "transfer/transmission.h"
 
 namespace corvane {
 
@@ -65,7 +67,7 @@ bool TerminalLoop::pass() {
       case ResumeOwner::BeyondTheLoop:
         throw;
       case ResumeOwner::Unowned:
-        unownedResumeStop(session_, resume.point);
+        if (!goOnAfterFullDisk(session_, resume.point)) unownedResumeStop(session_, resume.point);
     }
   }
   return true;
@@ -78,6 +80,7 @@ bool TerminalLoop::passSteps() {
     key = interruptingKey_;
     interruptingKey_.reset();
   } else {
+    if (transmissionPass(session_)) return true;
     if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
     key = session_.platform.pollKey();
   }

@@ -103,6 +103,10 @@ Edition makeEarlier() {
   e.upgradeShortDefaults = false;
   e.exitFirstToneTicks = 50;
   e.noCallStart = "--";
+  e.altKeysAtFilePrompt = e.viewCopiesToPrinter = e.textSendShowsIncoming = false;
+  e.viewPrompt = "  Hit <space> to continue  (Alt-V to terminate)";
+  e.dumpStampOpen = "===CORVANE SCREENDUMP - ";
+  e.dumpStampClose = "===";
   return e;
 }
 

@@ -30,6 +30,12 @@ struct Edition {
   // Left and Right send the console's own cursor codes (29, 28), not the prefix.
   bool consoleCursorCodes = false;
   bool upgradeShortDefaults = true;
+  // The file commands.
+  bool altKeysAtFilePrompt = true;     // Alt-1..Alt-0 give their strings at the file prompt
+  bool viewCopiesToPrinter = true;     // viewed lines go to LPT1: while printout is on
+  bool textSendShowsIncoming = true;   // received text is shown and captured during a text send
+  Bytes viewPrompt = "  Press <space> to continue  (Alt-V to terminate)";
+  Bytes dumpStampOpen = "*** CORVANE III SCREENDUMP - ", dumpStampClose = " ***";
   double exitFirstToneTicks = 1;   // the first of the two silent tones on exit
   Bytes noCallStart;               // the call start before any call: no call begun yet
 

@@ -87,6 +87,7 @@ void LinuxPlatform::draw() {
   Parts& p = *parts_;
   p.lastDraw = p.clock.now();
   if (p.screen.version() == p.drawnVersion) return;
+  runBeforeDraw();
   p.renderer.draw(p.screen);
   p.drawnVersion = p.screen.version();
 }

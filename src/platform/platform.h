@@ -1,6 +1,7 @@
 // Everything the program needs of the machine, in one object: the real Linux
 // platform in the program, the headless one in tests.
 #pragma once
+#include <functional>
 #include <optional>
 
 #include "platform/clock.h"
@@ -26,6 +27,19 @@ class Platform : public Idle {
   // A key or none, never waits (the real platform also brings the terminal up to
   // date now and then while the program is busy).
   virtual std::optional<Key> pollKey() = 0;
+
+  // Run just before the screen is drawn into the real terminal, so that what it is
+  // about to show can be made safe first (received text written to a capture file).
+  // It must not throw. Empty: nothing to run.
+  void setBeforeDraw(std::function<void()> hook) { beforeDraw_ = std::move(hook); }
+
+ protected:
+  void runBeforeDraw() {
+    if (beforeDraw_) beforeDraw_();
+  }
+
+ private:
+  std::function<void()> beforeDraw_;
 };
 
 // Waits (through idle) for the next key.

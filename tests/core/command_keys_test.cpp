@@ -128,8 +128,7 @@ TEST_F(CommandKeys, TextKeysAreEchoed) {
 
 TEST_F(CommandKeys, KeysWithoutACommandDoNothing) {
   const Key ignored[] = {extended(1), extended(2), extended(14), extended(57), extended(79), extended(82), extended(118), extended(130),
-                         extended(133), extended(200), extended(255), alt('R'), alt('V'), kPgDn, kPgUp, alt('T'),
-                         alt('S'), alt('Y'), alt('G')};
+                         extended(133), extended(200), extended(255)};
   const auto before = screenRows();
   const SessionState was = state();
   for (const Key& k : ignored) pressAndRun({k});

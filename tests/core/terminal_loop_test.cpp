@@ -164,12 +164,13 @@ TEST_F(TerminalLoopTest, IdleLoopWaitsInsteadOfPolling) {
 // after a full disk, with no capture command to catch it) must not pass silently as the
 // next pass, which would fail again on every chunk: the program stops and says why.
 TEST_F(TerminalLoopTest, ARecoveryThatNoRunningPartOwnsStopsTheProgramAndSaysSo) {
-  FaultFileSystem full{realFiles};
-  useFileSystem(full);
-  session->captureSlot = platform.files().open("CAPTURE.TXT", OpenMode::Append);
-  state().captureOn = true;
-  full.setDiskFull();
-  remote().deliverNow("received");
+  // A printer that reports a full disk during an XMODEM reception: the handler goes on
+  // at the receiver's cancel, which is not running.
+  state().receiveMode = TransferMode::Xmodem;
+  state().printoutActive = true;
+  session->printerSlot = platform.printers().openPrinter("LPT1:");
+  platform.printerLog().failNext(RecordingPrinters::Step::Print, ErrorCondition::DiskFull);
+  remote().deliverNow("received\r");
   const auto exit = runLoopToExit();
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, kExitNonRecoverable);

@@ -1,0 +1,48 @@
+// The file prompt the receive, transmit, view and delete commands share: a file name
+// with an option ("=X", "=B", "=P..."), recall of the last answer, listing with "?",
+// the line check the option needs, and the opening of the file.
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "core/session.h"
+
+namespace corvane {
+
+// The commands by the scan code of their key (PgDn and PgUp count as Alt-R and Alt-T).
+enum class FileCommand { Receive = 19, Transmit = 20, View = 47, Delete = 21 };
+
+// The answer, upper-cased: the name (drive in front) and the text after the first "=".
+struct FileSpec {
+  Bytes name;
+  Bytes option;
+};
+
+// What the option asks of the command that owns it.
+struct FileOption {
+  std::optional<TransferMode> transmitMode;  // Binary, Xmodem (transmit only), Paced
+  bool receiveXmodem = false;               // receive only
+  Bytes pacingArgument;                     // after "P"
+  double pacingValue = 0;                   // its leading decimal number
+
+  bool needsEightBits() const;
+  bool isXmodem() const { return receiveXmodem || transmitMode == TransferMode::Xmodem; }
+};
+
+FileOption readOption(ByteView option, FileCommand command);
+
+struct OpenedFile {
+  FileSpec spec;
+  FileOption option;
+  std::unique_ptr<File> file;  // receive: for appending; the others: for reading
+};
+
+// Runs the prompt after the command's title. None: cancelled, or refused for the line
+// settings (the parameters display has been shown); the terminal loop goes on.
+std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command);
+
+// The entry of a listing: the name in 8 columns, "." (a blank for no extension) and the
+// extension in 3; longer names as long as they are.
+Bytes listingEntry(ByteView name);
+
+}  // namespace corvane

@@ -1,0 +1,27 @@
+// Where a text, paced or binary transmission stands between two passes of the
+// terminal loop: it sends one record a pass, so everything else goes on in between.
+#pragma once
+#include <cstddef>
+#include <optional>
+
+#include "platform/bytes.h"
+#include "platform/keyboard.h"
+
+namespace corvane {
+
+struct Transmission {
+  long fileLength = 0;
+  long record = 0;  // records taken so far; the next pass takes record + 1
+  long bytesPerMinute = 1;
+  Bytes pacingArgument;     // what the remote's prompt must hold (paced)
+  double pacingValue = 0;   // seconds to pause after each line instead (paced)
+  // A paced record stopped after a line end for a command key: its bytes and where
+  // the next pass goes on in them.
+  Bytes pacedRecord;
+  std::optional<std::size_t> pacedResumeAt;
+  bool commandKey = false;     // a command key ended the last pace wait
+  std::optional<Key> lastKey;  // the key the pace wait read last
+  bool paused = false;         // held by XOFF until XON or Alt-O
+};
+
+}  // namespace corvane

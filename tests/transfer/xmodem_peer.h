@@ -1,0 +1,148 @@
+// lrzsz as the far end of an XMODEM transfer: the program under test gets the slave
+// side of a pseudo-terminal pair, the peer runs behind socat on the master side (on a
+// socketpair of socat's, so lrzsz's exit flush on a terminal costs it no byte). With a
+// noise setting a proxy thread between the master and socat spoils and drops bytes
+// flowing towards one side.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace corvane {
+
+// Which bytes of one direction the proxy spoils or drops, by their count in it.
+struct Noise {
+  bool towardsProgram = true;  // else towards the peer
+  long flipEvery = 0;          // every n-th byte gets a bit flipped (0: never)
+  long dropEvery = 0;          // every n-th byte is dropped (0: never)
+};
+
+class XmodemPeer {
+ public:
+  // Runs `command` (a shell-free argument text for socat's EXEC) in `dir`.
+  XmodemPeer(const std::string& dir, const std::string& command, std::optional<Noise> noise = std::nullopt)
+      : noise_(noise) {
+    struct termios raw {};
+    cfmakeraw(&raw);
+    if (openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+    slavePath_ = ttyname(slave_);
+    int peerEnd = master_;
+    if (noise_) {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
+      proxyEnd_ = pair[0];
+      peerEnd = pair[1];
+    }
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      int log = open("peer.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (log >= 0) dup2(log, 2);
+      const std::string fd = "FD:" + std::to_string(peerEnd), exec = "EXEC:" + command;
+      execlp("socat", "socat", "-b", "8192", fd.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (noise_) {
+      close(peerEnd);
+      proxy_ = std::thread([this] { runProxy(); });
+    }
+  }
+  ~XmodemPeer() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    stop_ = true;
+    if (proxy_.joinable()) proxy_.join();
+    if (proxyEnd_ >= 0) close(proxyEnd_);
+    close(master_);
+    close(slave_);
+  }
+  XmodemPeer(const XmodemPeer&) = delete;
+  XmodemPeer& operator=(const XmodemPeer&) = delete;
+
+  // The device the program opens (it opens its own descriptor on it).
+  const std::string& device() const { return slavePath_; }
+  // Waits for the peer to end; its exit status.
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  long spoilt() const { return spoilt_; }
+
+ private:
+  void runProxy() {
+    char buffer[4096];
+    long counted = 0;
+    while (!stop_) {
+      pollfd fds[2] = {{master_, POLLIN, 0}, {proxyEnd_, POLLIN, 0}};
+      if (poll(fds, 2, 50) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & POLLIN)) {
+          if (fds[i].revents & (POLLHUP | POLLERR) && i == 1) return;
+          continue;
+        }
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          if (i == 1) return;
+          continue;
+        }
+        std::string out;
+        const bool noisy = (i == 1) == noise_->towardsProgram;
+        for (ssize_t k = 0; k < n; ++k) {
+          char c = buffer[k];
+          if (noisy) {
+            ++counted;
+            if (noise_->dropEvery && counted % noise_->dropEvery == 0) {
+              ++spoilt_;
+              continue;
+            }
+            if (noise_->flipEvery && counted % noise_->flipEvery == 0) {
+              c = static_cast<char>(c ^ 0x10);
+              ++spoilt_;
+            }
+          }
+          out += c;
+        }
+        writeAll(i == 1 ? master_ : proxyEnd_, out);
+      }
+    }
+  }
+  static void writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        return;
+      }
+    }
+  }
+
+  std::optional<Noise> noise_;
+  int master_ = -1, slave_ = -1, proxyEnd_ = -1;
+  std::string slavePath_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  std::thread proxy_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> spoilt_{0};
+};
+
+}  // namespace corvane

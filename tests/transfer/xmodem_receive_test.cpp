@@ -1,0 +1,245 @@
+// The XMODEM receiver on the headless platform: blocks judged, answered and written,
+// its waits in virtual time, cancels both ways, failures of the line and the disk.
+#include "transfer/xmodem_receive.h"
+
+#include <gmock/gmock.h>
+
+#include "platform/fault_file_system.h"
+#include "platform/scan_codes.h"
+#include "xmodem_fixture.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class XmodemReceive : public XmodemFixture {
+ protected:
+  void SetUp() override {
+    XmodemFixture::SetUp();
+    startReception();
+  }
+  // Scripts the chunks one after another, `gap` apart, the first `gap` from now.
+  void deliverEach(const std::vector<std::string>& chunks, Micros gap = millis(100)) {
+    Micros at = now();
+    for (const auto& chunk : chunks) remote().deliver(at += gap, chunk);
+  }
+  void receive() {
+    ASSERT_FALSE(runUntilScriptEnds([&] { receiveXmodem(session()); })) << screenText();
+  }
+  std::string received() {
+    session().captureSlot->close();
+    session().captureSlot.reset();
+    return readFile("RECV.BIN");
+  }
+};
+
+TEST_F(XmodemReceive, ThreeGoodBlocksAreWrittenAndAcknowledged) {
+  deliverEach({block(1), block(2), block(3), std::string(1, EOT)});
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, ACK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(3));
+  EXPECT_THAT(screenRows(), ::testing::IsSupersetOf({"===RECEIVE FILE WITH XMODEM===", "***Holding for Start...",
+                                                     "Received Block # 1 - verified", "Received Block # 2 - verified",
+                                                     "Received Block # 3 - verified", "***End of File - verified"}));
+}
+
+TEST_F(XmodemReceive, BlocksArrivingInPiecesAreJoined) {
+  const std::string b1 = block(1), b2 = block(2);
+  deliverEach({b1.substr(0, 1), b1.substr(1, 60), b1.substr(61), b2.substr(0, 131), b2.substr(131), std::string(1, EOT)});
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(2));
+}
+
+struct BadBlockCase {
+  const char* name;
+  std::string (*spoil)(std::string);
+  const char* message;
+  bool incomplete;  // 131 bytes or fewer: judged once the line has been quiet for 4 seconds
+};
+
+const BadBlockCase kBadBlocks[] = {
+    {"Checksum", [](std::string b) { b[50] ^= 0x40; return b; }, "**Checksum Error in # 2", false},
+    {"BlockNumber", [](std::string b) { b[1] = 7; b[2] = static_cast<char>(255 - 7); return b; }, "**Block # Error in # 2", false},
+    {"Complement", [](std::string b) { b[2] = 0; return b; }, "**Complement Error in # 2", false},
+    {"Short", [](std::string b) { return b.substr(0, 60); }, "**Short Block in # 2", true},
+    {"Long", [](std::string b) { return b + "x"; }, "**Long  Block in # 2", false},
+    // 131 bytes that lost a data byte, not the SOH: the number is read where it is not.
+    {"LostDataByte", [](std::string b) { return b.erase(40, 1); }, "**Block # Error in # 2", true},
+    // A spoilt header that names the last block is no repeat: its complement does not fit.
+    {"NumberLikeLastBlock", [](std::string b) { b[1] = 1; b[2] = static_cast<char>(252); return b; }, "**Block # Error in # 2", false},
+};
+
+class XmodemBadBlock : public XmodemReceive, public ::testing::WithParamInterface<BadBlockCase> {};
+
+TEST_P(XmodemBadBlock, IsRefusedWithNakAndTheResentBlockTaken) {
+  remote().deliver(millis(100), block(1));
+  remote().deliver(millis(200), GetParam().spoil(block(2)));
+  const Micros resent = GetParam().incomplete ? seconds(4.5) : millis(300);
+  remote().deliver(resent, block(2));
+  remote().deliver(resent + millis(100), block(3));
+  remote().deliver(resent + millis(200), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, NAK, ACK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(3));
+  EXPECT_THAT(screenText(), HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemBadBlock, ::testing::ValuesIn(kBadBlocks),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(XmodemReceive, TwelveBadBlocksInARowCancelButAGoodOneStartsTheCountAgain) {
+  std::vector<std::string> chunks{block(1)};
+  std::string bad = block(2);
+  bad[9] ^= 1;
+  for (int i = 0; i < 11; ++i) chunks.push_back(bad);
+  chunks.push_back(block(2));
+  for (int i = 0; i < 12; ++i) chunks.push_back(bad.replace(1, 2, {3, static_cast<char>(252)}));
+  chunks.push_back(block(4));  // never asked for
+  deliverEach(chunks);
+  EXPECT_TRUE(runUntilScriptEnds([&] { receiveXmodem(session()); }) == false);
+  EXPECT_EQ(sent(), seq({NAK, ACK}) + std::string(11, NAK) + ACK + std::string(12, NAK) + CAN);
+  EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
+  EXPECT_EQ(received(), blocks(2));
+}
+
+TEST_F(XmodemReceive, ARepeatedBlockIsAcknowledgedAgainAndWrittenOnce) {
+  deliverEach({block(1), block(1), block(2), std::string(1, EOT)});
+  receive();
+  // The repeat is answered as a line, then the start is held for again.
+  EXPECT_EQ(sent(), seq({NAK, ACK, ACK, '\r', NAK, ACK, ACK}));
+  EXPECT_THAT(screenText(), HasSubstr("**Requesting Next Block"));
+  EXPECT_EQ(received(), blocks(2));
+}
+
+TEST_F(XmodemReceive, Block255AgainWhileBlock0IsExpectedIsARepeat) {
+  std::vector<std::string> chunks;
+  for (long n = 1; n <= 255; ++n) chunks.push_back(block(n));
+  chunks.push_back(block(255));
+  chunks.push_back(block(256));
+  chunks.push_back(std::string(1, EOT));
+  deliverEach(chunks, millis(10));
+  receive();
+  EXPECT_EQ(received(), blocks(256));
+  EXPECT_THAT(screenText(), HasSubstr("**Requesting Next Block"));
+}
+
+// Block 128 carries the number 128 and the complement 127, the expected number less one.
+TEST_F(XmodemReceive, Block128WithoutItsSohIsTakenByItsNumber) {
+  std::vector<std::string> chunks;
+  for (long n = 1; n <= 127; ++n) chunks.push_back(block(n));
+  chunks.push_back(block(128).substr(1));
+  deliverEach(chunks);
+  deliverIn(seconds(20), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(received(), blocks(128));
+  EXPECT_THAT(screenText(), HasSubstr("Received Block # 128 - verified"));
+  EXPECT_EQ(sent().back(), ACK);
+  EXPECT_EQ(sent().find(NAK, 1), std::string::npos);
+}
+
+TEST_F(XmodemReceive, WithoutASenderElevenNaksThenCancel) {
+  EXPECT_FALSE(runUntilScriptEnds([&] { receiveXmodem(session()); }));
+  const std::vector<double> naks = sendTimes(NAK);
+  ASSERT_EQ(naks.size(), 11u);
+  EXPECT_DOUBLE_EQ(naks[0], 0);
+  EXPECT_NEAR(naks[1], 72 / 18.2, 0.01);
+  for (std::size_t i = 2; i < naks.size(); ++i) EXPECT_NEAR(naks[i] - naks[i - 1], 10, 0.06) << i;
+  ASSERT_EQ(sendTimes(CAN).size(), 1u);
+  EXPECT_NEAR(sendTimes(CAN)[0], naks.back() + 10, 0.06);
+  EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
+}
+
+TEST_F(XmodemReceive, ASenderLateByAMinuteIsStillWaitedFor) {
+  remote().deliver(seconds(61), block(1));
+  remote().deliver(seconds(61.1), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(received(), blocks(1));
+  EXPECT_EQ(sendTimes(NAK).size(), 7u);
+}
+
+TEST_F(XmodemReceive, SilenceAfterABlockIsATimeoutAnsweredByNakAsALine) {
+  remote().deliver(millis(100), block(1));
+  remote().deliver(seconds(8), block(2));
+  remote().deliver(seconds(8.1), std::string(1, EOT));
+  receive();
+  EXPECT_THAT(screenText(), HasSubstr("***Timeout"));
+  EXPECT_EQ(sent(), seq({NAK, ACK, NAK, '\r', ACK, ACK}));
+  EXPECT_EQ(received(), blocks(2));
+}
+
+TEST_F(XmodemReceive, GarbageBeforeTheStartIsPurgedAndNaked) {
+  remote().deliver(millis(100), "+++ATZ\r");
+  remote().deliver(seconds(11), block(1));
+  remote().deliver(seconds(11.1), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, NAK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(1));
+}
+
+TEST_F(XmodemReceive, CanFromTheSenderEndsWithoutAnswer) {
+  deliverEach({block(1), std::string(1, CAN)});
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK}));
+  EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
+  EXPECT_EQ(received(), blocks(1));
+}
+
+class XmodemReceiveCancelKey : public XmodemReceive, public ::testing::WithParamInterface<std::uint8_t> {};
+
+TEST_P(XmodemReceiveCancelKey, CancelsFromThisSideAndOtherKeysDoNothing) {
+  // One key is looked at after each block.
+  pressIn(millis(50), Key::scan(scan::AltX));
+  pressIn(millis(120), Key::byte('q'));
+  pressIn(millis(220), Key::scan(GetParam()));
+  deliverEach({block(1), block(2), block(3), block(4)});
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, ACK, ACK, CAN}));
+  EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
+  EXPECT_EQ(received(), blocks(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, XmodemReceiveCancelKey, ::testing::Values(scan::AltR, scan::AltT),
+                         [](const auto& c) { return c.param == scan::AltR ? "AltR" : "AltT"; });
+
+// The fault comes at the first look at the line, before the first NAK went out: the
+// reception goes on waiting for the start, and the sender's block is taken.
+TEST_F(XmodemReceive, ALineFaultShowsEmptyBracketsAndTheReceptionGoesOn) {
+  remote().failNextPending(ErrorCondition::DeviceIoError);
+  deliverEach({block(1), block(2), std::string(1, EOT)});
+  receive();
+  EXPECT_THAT(screenText(), HasSubstr("<<>>"));
+  EXPECT_EQ(sent(), seq({ACK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(2));
+}
+
+// The handler sends the program back to the terminal: the reception is over, and
+// returns so that the capture is ended rather than left open on a record file.
+TEST_F(XmodemReceive, AnAnswerThatCannotGoOutEndsTheReception) {
+  remote().failNextSend(ErrorCondition::DeviceTimeout);
+  deliverEach({block(1), block(2)});
+  receive();
+  EXPECT_THAT(screenText(), HasSubstr("<<TIMEOUT>><<CHECK MODEM>>"));
+  EXPECT_EQ(received(), "");
+}
+
+TEST_F(XmodemReceive, AFullDiskCancelsFromThisSideAndKeepsWhatWasWritten) {
+  FaultFileSystem faults(realFiles);
+  useFileSystem(faults);
+  session().captureSlot = platform.files().open("RECV.BIN", OpenMode::Records);
+  faults.setDiskFull(2 * 128);
+  deliverEach({block(1), block(2), block(3), block(4)});
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, ACK, CAN}));
+  const std::string screen = screenText();
+  EXPECT_THAT(screen, HasSubstr("*** DISK IS FULL"));
+  EXPECT_THAT(screen, HasSubstr("***Cancelled by Receiver"));
+  EXPECT_THAT(screen, Not(HasSubstr("Transmitter")));
+  faults.clearFaults();
+  EXPECT_EQ(received(), blocks(2));
+}
+
+}  // namespace
+}  // namespace corvane
