@@ -228,6 +228,40 @@ TEST_F(Modem, KeysAreServedWhileTheDialWaitsAndNoAnswerEndsIt) {
   ::close(listener);
 }
 
+// XMODEM both ways with the BBS, through telnet's IAC doubling: a file of 0xFF bytes
+// and of every byte value.
+TEST_F(Modem, XmodemBothWaysOverTelnet) {
+  std::string file(300, '\xff');
+  for (int i = 0; i < 256; ++i) file += static_cast<char>(i);
+  writeFile(dir / "bbs-file.bin", file);
+  const std::filesystem::path received = dir / "bbs-received.bin";
+  const int port = startPeer({"--send", (dir / "bbs-file.bin").string(), "--received", received.string()});
+  startProgram();
+  command("ATS6=0DT127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(pane->waitForText("LOOPBACK BBS")) << pane->lastDump();
+
+  command("send");
+  pane->keys({"M-r"});
+  ASSERT_TRUE(pane->waitForText("   specification:")) << pane->lastDump();
+  command("recv.bin=x");
+  ASSERT_TRUE(pane->waitForText("***End of File - verified", std::chrono::milliseconds(30000))) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForText("===RECEIPT OF FILE B:RECV.BIN TERMINATED===")) << pane->lastDump();
+  std::string padded = file + std::string(128 - file.size() % 128, '\x1a');
+  EXPECT_EQ(readFile(dir / "RECV.BIN"), padded);
+
+  writeFile(dir / "OUT.BIN", file);
+  command("receive");
+  pane->keys({"M-t"});
+  ASSERT_TRUE(pane->waitForText("   specification:")) << pane->lastDump();
+  command("out.bin=x");
+  ASSERT_TRUE(pane->waitForText("===END OF FILE B:OUT.BIN===", std::chrono::milliseconds(30000))) << pane->lastDump();
+  ASSERT_TRUE(waitFor([&] { return readFile(received).has_value(); }));
+  const std::optional<std::string> got = readFile(received);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->substr(0, file.size()), file);
+  EXPECT_EQ(got->size() % 128, 0u);
+}
+
 TEST_F(Modem, TalksToDebiansTelnetd) {
   if (!std::filesystem::exists("/usr/sbin/telnetd")) GTEST_SKIP() << "inetutils-telnetd is not installed (scripts/setup)";
   const int port = freePort();

@@ -55,8 +55,11 @@ int main(int argc, char** argv) {
     if (receivedFile.empty()) return;
     while (server.waitFor([](const auto& s) { return s.receiveDone; }, 1000) == false) {
     }
-    std::ofstream out(receivedFile, std::ios::binary);
-    out << server.seen().received;
+    {
+      std::ofstream out(receivedFile + ".tmp", std::ios::binary);
+      out << server.seen().received;
+    }
+    std::rename((receivedFile + ".tmp").c_str(), receivedFile.c_str());
   });
   int signal = 0;
   sigwait(&set, &signal);
