@@ -256,7 +256,7 @@ void ModemLine::fromProgram(ByteView bytes, Micros now) {
       onlineByte(c, now);
       data += c;
     } else {
-      commandByte(c, now);
+      commandByte(c);
     }
   }
   if (!data.empty() && phase_ == Phase::Connected) gatherForPeer(telnet_.encode(data), now);
@@ -277,8 +277,7 @@ void ModemLine::onlineByte(char c, Micros now) {
   lastFromProgram_ = now;
 }
 
-void ModemLine::commandByte(char c, Micros now) {
-  (void)now;
+void ModemLine::commandByte(char c) {
   if (settings_.echo) toProgram(ByteView(&c, 1));
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const char cr = static_cast<char>(settings_.registers[ModemSettings::kCarriageReturn]);

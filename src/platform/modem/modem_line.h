@@ -75,7 +75,7 @@ class ModemLine final : public SerialLine, private ModemActions {
   // Everything the modem does of its own: the dial, the wires, the socket, the timers.
   void pump();
   void fromProgram(ByteView bytes, Micros now);
-  void commandByte(char c, Micros now);
+  void commandByte(char c);
   void onlineByte(char c, Micros now);
   void toProgram(ByteView bytes);
   void result(ModemResult r);
