@@ -52,6 +52,8 @@ LineSpec parseLineSpec(ByteView spec) {
   ByteView port = spec.substr(0, colon);
   if (port.front() == '/') {
     out.devicePath = Bytes(port);
+  } else if (trimmedUpper(port) == "MODEM") {
+    out.builtInModem = true;
   } else {
     Bytes upper = trimmedUpper(port);
     if (upper.size() < 4 || upper.compare(0, 3, "COM") != 0 || !allDigits(upper.substr(3))) malformed(spec);
