@@ -49,7 +49,9 @@ void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
   }
 }
 
+// Text bytes, most of what arrives, are told apart by one comparison.
 bool isControlOfThePath(char c, bool escapes) {
+  if (static_cast<std::uint8_t>(c) > kEscape) return false;
   return c == kReturn || c == kLineFeed || c == kBackspace || (escapes && c == kEscape);
 }
 
@@ -63,8 +65,7 @@ void showChunk(Session& session, ByteView chunk) {
   while (i < chunk.size()) {
     const char c = chunk[i];
     if (st.inEscape) {
-      interpretEscape(emulation.terminal(), static_cast<std::uint8_t>(c));
-      ++i;
+      i += interpretEscapeRun(emulation.terminal(), chunk.substr(i));
       continue;
     }
     const bool escapes = st.terminalType != TerminalType::None;

@@ -42,13 +42,15 @@ Answer awaitAnswer(Session& session) {
   }
 }
 
-// The pause between attempts; false when a key stopped it.
+// The pause between attempts, delay - 1 waits of 20 ticks; false when a key stopped it.
+// A delay of 1 or less is one wait: counted up to it exactly, the pause would never end
+// and the redial would stop redialing without a word.
 bool redialPause(Session& session) {
   const int delay = session.defaults.redialDelay;
   for (int count = 1;;) {
     waitTicks(session, 20);
     if (keyPressed(session)) return false;
-    if (++count == delay) return true;
+    if (++count >= delay) return true;
   }
 }
 

@@ -20,6 +20,15 @@ struct EmulationState {
   bool graphicsSet = false;
   bool wideScreen = true;
   bool printoutActive = false;
+  // What ANSI colour has selected so far; the screen's colours are worked out from it
+  // and the colour settings after every SGR.
+  struct Rendition {
+    int foreground = -1;  // ANSI colour 0-7; -1: the settings' colour
+    int background = -1;
+    bool bright = false, blink = false, reverse = false;
+  } rendition;
+  // Where CSI s put the cursor, for CSI u; row 0: nothing saved.
+  int savedRow = 0, savedColumn = 0;
 };
 
 }  // namespace corvane

@@ -49,6 +49,9 @@ enum class Command : std::uint8_t {
   MediaCopy,  // the printer commands of ANSI
   IdentifyVt52,
   IdentifyAnsi,
+  DeviceAttributes,  // CSI c: answered as ESC Z is
+  SaveCursorPosition,
+  RestoreCursorPosition,
   DeviceStatusReport,
   PositionReportVt52,
 };
@@ -113,7 +116,8 @@ constexpr Entry kControlSequences[] = {
     {'J', Command::EraseInDisplay}, {'K', Command::EraseInLine},
     {'h', Command::SetMode},        {'l', Command::ResetMode},
     {'i', Command::MediaCopy},      {'m', Command::SelectGraphicRendition},
-    {'n', Command::DeviceStatusReport},
+    {'n', Command::DeviceStatusReport}, {'c', Command::DeviceAttributes},
+    {'s', Command::SaveCursorPosition},  {'u', Command::RestoreCursorPosition},
 };
 
 // ANSI: ESC ( and ESC ) with the character set.
@@ -129,6 +133,8 @@ const Entry* find(std::span<const Entry> table, std::uint8_t final) {
 
 void send(Terminal& t, ByteView bytes) { t.line.sendBytes(bytes); }
 
+constexpr ByteView kAnsiIdentification = "\x1b[?1;11c";
+
 void selectVt52(EmulationState& st) {
   st.terminalType = TerminalType::Vt52;
   st.cursorKeyPrefix = "\x1b";
@@ -139,22 +145,49 @@ void selectAnsi(EmulationState& st) {
   st.cursorKeyPrefix = "\x1b[";
 }
 
+// ANSI colour numbers (black red green yellow blue magenta cyan white) as PC colours,
+// whose order is blue-green-cyan-red.
+constexpr int kPcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The screen's colours from the rendition. Without ANSI colours the settings' rules
+// hold: bright is the highlight setting, reverse swaps the settings' colours, blink
+// adds 32 to the foreground.
+void applyRendition(Screen& screen, const EmulationState::Rendition& r, const ColourSettings& settings) {
+  int foreground = r.foreground >= 0 ? kPcColourOfAnsi[r.foreground] : settings.foreground;
+  int background = r.background >= 0 ? kPcColourOfAnsi[r.background] : settings.background;
+  if (r.bright && r.foreground < 0 && !r.reverse) foreground = settings.highlight;
+  if (r.reverse) std::swap(foreground, background);
+  if (r.bright) foreground |= 8;
+  if (r.blink) foreground += 32;
+  setTextColours(screen, foreground, background & 7);
+}
+
 void selectGraphicRendition(Terminal& t, const EscapeCommand& cmd) {
   const ColourSettings settings = t.host.colourSettings();
-  Screen& screen = t.screen;
+  EmulationState::Rendition& r = t.state.rendition;
   for (std::size_t i = 0; i < cmd.count; ++i) {
-    switch (cmd.parameter(i)) {
+    const int p = cmd.parameter(i);
+    switch (p) {
       case 0:
-        setTextColours(screen, settings.foreground, settings.background);
-        setCursorScanLines(screen, 7, 7);
+        r = {};
+        setCursorScanLines(t.screen, 7, 7);
         break;
-      case 1: setTextColours(screen, settings.highlight, screen.colours().background); break;
-      case 4: setCursorScanLines(screen, 1, 7); break;
-      case 5: setTextColours(screen, settings.foreground + 32, screen.colours().background); break;
-      case 7: setTextColours(screen, settings.background, settings.foreground); break;
-      default: break;
+      case 1: r.bright = true; break;
+      case 22: r.bright = false; break;
+      case 4: setCursorScanLines(t.screen, 1, 7); break;
+      case 5: r.blink = true; break;
+      case 25: r.blink = false; break;
+      case 7: r.reverse = true; break;
+      case 27: r.reverse = false; break;
+      case 39: r.foreground = -1; break;
+      case 49: r.background = -1; break;
+      default:
+        if (p >= 30 && p <= 37) r.foreground = p - 30;
+        if (p >= 40 && p <= 47) r.background = p - 40;
+        break;
     }
   }
+  applyRendition(t.screen, r, settings);
 }
 
 // ESC [ row ; column R, the numbers in decimal.
@@ -222,7 +255,17 @@ void act(Terminal& t, Command command, const EscapeCommand& cmd) {
       if (p1 == 0) printScreen(t);
       break;
     case Command::IdentifyVt52: send(t, "\x1b/Z"); break;
-    case Command::IdentifyAnsi: send(t, "\x1b[?1;11c"); break;
+    case Command::IdentifyAnsi: send(t, kAnsiIdentification); break;
+    case Command::DeviceAttributes:
+      if (p1 == 0 && cmd.leader == 0) send(t, kAnsiIdentification);
+      break;
+    case Command::SaveCursorPosition:
+      st.savedRow = screen.cursorRow();
+      st.savedColumn = screen.cursorColumn();
+      break;
+    case Command::RestoreCursorPosition:
+      if (st.savedRow > 0) cursorTo(screen, st.savedRow, st.savedColumn);
+      break;
     case Command::DeviceStatusReport:
       if (p1 == 5) send(t, "\x1b[0n");
       if (p1 == 6) reportPosition(t);
@@ -272,12 +315,19 @@ void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
 
 // A type changed while a sequence is open (Alt-O) ends it by the VT52 table, as None
 // has no table of its own.
-void interpretEscape(Terminal& terminal, std::uint8_t c) {
+void interpretEscape(Terminal& terminal, std::uint8_t c) { interpretEscapeRun(terminal, ByteView(reinterpret_cast<const char*>(&c), 1)); }
+
+// Only the command at the end can change the type, so the dialect holds for the run.
+std::size_t interpretEscapeRun(Terminal& terminal, ByteView bytes) {
   EmulationState& st = terminal.state;
   const Dialect dialect = st.terminalType == TerminalType::Ansi ? Dialect::Ansi : Dialect::Vt52;
-  if (!st.escape.feed(c, dialect)) return;
-  st.inEscape = false;
-  dispatch(terminal, st.escape.command(), dialect);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!st.escape.feed(static_cast<std::uint8_t>(bytes[i]), dialect)) continue;
+    st.inEscape = false;
+    dispatch(terminal, st.escape.command(), dialect);
+    return i + 1;
+  }
+  return bytes.size();
 }
 
 void cycleTerminalType(EmulationState& state) {

@@ -41,6 +41,7 @@ void switchColumns(Terminal& terminal, int width) {
   terminal.screen.setColours(colours.foreground, colours.background);
   terminal.screen.setTextMode(width);
   terminal.state.wideScreen = width == 80;
+  terminal.state.rendition = {};
 }
 
 }  // namespace

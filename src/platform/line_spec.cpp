@@ -53,6 +53,8 @@ LineSpec parseLineSpec(ByteView spec) {
   if (port.front() == '/') {
     if (port.find('\0') != ByteView::npos) malformed(spec);
     out.devicePath = Bytes(port);
+  } else if (trimmedUpper(port) == "MODEM") {
+    out.builtInModem = true;
   } else {
     Bytes upper = trimmedUpper(port);
     if (upper.size() < 4 || upper.compare(0, 3, "COM") != 0 || !allDigits(upper.substr(3))) malformed(spec);

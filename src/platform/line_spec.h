@@ -9,6 +9,7 @@ namespace corvane {
 struct LineSpec {
   std::string devicePath;  // "/dev/ttyS0" for "COM1:", the named device for "/dev/...:"
   Bytes portName;          // as written, with its colon: "COM1:"
+  bool builtInModem = false;  // "MODEM:": the program's own modem, no device (path empty)
   long baud = 300;
   char parity = 'E';       // E O N M S
   int dataBits = 7;        // 4-8

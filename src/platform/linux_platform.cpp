@@ -11,7 +11,9 @@
 
 #include "platform/linux_clock.h"
 #include "platform/linux_file_system.h"
+#include "platform/line_by_device.h"
 #include "platform/linux_printers.h"
+#include "platform/modem/modem_line.h"
 #include "platform/ncurses_renderer.h"
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
@@ -53,7 +55,9 @@ struct LinuxPlatform::Parts {
   TerminalBell bell{STDOUT_FILENO};
   Speaker speaker{bell, clock, *idle};
   Screen screen;
-  TermiosSerialLine line{clock, *idle};
+  TermiosSerialLine device{clock, *idle};
+  ModemLine modem{clock, *idle};
+  LineByDevice line{device, modem};
   TerminalKeyboard keyboard{STDIN_FILENO, clock, bell};
   LinuxPrinters printers{*idle, clock};
   LinuxFileSystem files;
@@ -130,13 +134,21 @@ void LinuxPlatform::idle(std::optional<Micros> deadline) {
     lineIndex = static_cast<int>(count);
     fds[count++] = {p.line.descriptor(), events, 0};
   }
+  // The line may have work of its own at a time (bytes due at its speed, a timer).
+  const std::optional<Micros> lineDue = p.line.serviceDeadline();
+  std::optional<Micros> wake = deadline;
+  if (lineDue && (!wake || *lineDue < *wake)) wake = lineDue;
   int timeout = -1;
-  if (deadline) {
-    Micros left = *deadline - p.clock.now();
-    if (left <= 0) return;
+  if (wake) {
+    Micros left = *wake - p.clock.now();
+    if (left <= 0) {
+      if (lineDue && *lineDue <= p.clock.now()) p.line.service();
+      return;
+    }
     timeout = static_cast<int>((left + 999) / 1000);
   }
   int ready = ::poll(fds, count, timeout);
+  if (lineDue && *lineDue <= p.clock.now()) p.line.service();
   if (ready <= 0) return;  // the deadline, or a signal that the signalfd reports next time
   if (fds[0].revents) handleSignals();
   if (keyboardIndex >= 0 && fds[keyboardIndex].revents) p.keyboard.service();

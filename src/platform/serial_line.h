@@ -1,8 +1,10 @@
 // The asynchronous serial line that carries all traffic, with its receive queue.
 #pragma once
 #include <cstddef>
+#include <optional>
 
 #include "platform/bytes.h"
+#include "platform/clock.h"
 
 namespace corvane {
 
@@ -39,6 +41,9 @@ class SerialLine {
   virtual bool wantsInput() const = 0;
   virtual bool wantsOutput() const = 0;
   virtual void service() = 0;
+  // When the line next has work to do of its own accord (bytes due at its speed, a
+  // timer), so that the idle wait wakes for it; none: only when the descriptor is ready.
+  virtual std::optional<Micros> serviceDeadline() const { return std::nullopt; }
 };
 
 }  // namespace corvane

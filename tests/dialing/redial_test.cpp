@@ -122,7 +122,8 @@ TEST_F(Redial, TheAnswerTimeFollowsTheBaudRateAndThePauseTheRedialDelay) {
     const char* baud;
     int delay;
     double answerTicks;
-  } cases[] = {{"300", 20, 40}, {"1200", 20, 10}, {"1200", 2, 10}};
+    int waits;  // of 20 ticks between the attempts
+  } cases[] = {{"300", 20, 40, 19}, {"1200", 20, 10, 19}, {"1200", 2, 10, 1}, {"1200", 1, 10, 1}, {"1200", 0, 10, 1}};
   for (const auto& c : cases) {
     remote().clearSent();
     state().commParams.baud = c.baud;
@@ -135,7 +136,7 @@ TEST_F(Redial, TheAnswerTimeFollowsTheBaudRateAndThePauseTheRedialDelay) {
     const auto dials = dialTimes();
     ASSERT_GE(dials.size(), 2u) << c.baud << " " << c.delay;
     EXPECT_NEAR(secondsBetween(dials[0], dials[1]),
-                kDialTone + 2 * waitSeconds(c.answerTicks) + (c.delay - 1) * waitSeconds(20), 0.01)
+                kDialTone + 2 * waitSeconds(c.answerTicks) + c.waits * waitSeconds(20), 0.01)
         << c.baud << " " << c.delay;
   }
 }

@@ -119,6 +119,8 @@ class TmuxPane {
   TmuxPane& operator=(const TmuxPane&) = delete;
 
   PaneScreen screen() const;
+  // The pane's text with the terminal's colour sequences in it, as tmux keeps them.
+  std::string styledText() const { return tmux({"capture-pane", "-p", "-e", "-t", "e2e"}); }
   // Waits until `condition` holds for the screen; the last screen read is in `last`.
   bool waitForScreen(const std::function<bool(const PaneScreen&)>& condition,
                      std::chrono::milliseconds limit = kWaitLimit);

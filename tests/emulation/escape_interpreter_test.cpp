@@ -194,7 +194,7 @@ TEST_F(EmulationState, GraphicRenditionSetsColoursAndCursorShapes) {
   EXPECT_EQ(written(1), (Colour{14, 1}));
   EXPECT_EQ(written(2), (Colour{7, 1}));
   EXPECT_EQ(written(3), (Colour{1, 7}));
-  EXPECT_EQ(written(4), (Colour{1, 7})) << "each parameter in order";
+  EXPECT_EQ(written(4), (Colour{9, 7})) << "bright stays on in reverse";
   EXPECT_EQ(written(5), (Colour{7, 1}));
   EXPECT_EQ(screen().cursorShapeFirst(), 1);
   EXPECT_EQ(screen().cursorShapeLast(), 7);

@@ -36,11 +36,15 @@ TEST(LineSpec, ParsesPortSettingsAndHandshakeOptions) {
       {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0:9600,N,8,1,CS,DS",
        "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0",
        "/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0:", 9600, 'N', 8, 1, 0, 0},
+      // The built-in modem has no device.
+      {"MODEM:2400,N,8,1,CS,DS", "", "MODEM:", 2400, 'N', 8, 1, 0, 0},
+      {"modem:115200", "", "modem:", 115200, 'E', 7, 1, 1000, 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     LineSpec spec = parseLineSpec(c.text);
     EXPECT_EQ(spec.devicePath, c.devicePath);
+    EXPECT_EQ(spec.builtInModem, std::string(c.portName).starts_with("MODEM") || std::string(c.portName).starts_with("modem"));
     EXPECT_EQ(spec.portName, c.portName);
     EXPECT_EQ(spec.baud, c.baud);
     EXPECT_EQ(spec.parity, c.parity);
@@ -56,7 +60,7 @@ TEST(LineSpec, MalformedSpecificationsAreBadFileName) {
       "COM1:300,X,7,1", "COM1:300,E,9,1", "COM1:300,E,3,1", "COM1:300,E,7,3", "COM1:300,EE,7,1",
       "COM1:",          "COM1:abc,E,7,1", "COM1:0,E,7,1",   "COM1:-300,E,7,1", "COM1",
       ":300,E,7,1",     "COM0:300,E,7,1", "LPT1:300,E,7,1", "COMX:300,E,7,1", "/dev/ttyUSB0:",
-      "COM1:300,E,7,1,CSX",
+      "COM1:300,E,7,1,CSX", "MODEMS:300", "MODEM2:300",
       // A NUL would end the path early where the system reads it: another device.
       std::string("/dev/ttyUSB0\0/x:300", 18),
   };

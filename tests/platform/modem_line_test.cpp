@@ -1,0 +1,436 @@
+// The built-in modem against real peers on 127.0.0.1: the loopback telnet server (in
+// this process) and plain TCP listeners. The idle wait here is the platform's in small:
+// poll() on what the line asks to be watched, until its own deadline.
+#include "platform/modem/modem_line.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/headless/virtual_clock.h"
+#include "platform/linux_clock.h"
+#include "support/loopback_telnet_server.h"
+
+namespace corvane {
+namespace {
+
+using testing::LoopbackTelnetServer;
+
+class LinePoll : public Idle {
+ public:
+  LinePoll(const Clock& clock) : clock_(clock) {}
+  SerialLine* line = nullptr;
+  void idle(std::optional<Micros> deadline) override {
+    std::optional<Micros> wake = deadline;
+    if (auto due = line->serviceDeadline(); due && (!wake || *due < *wake)) wake = due;
+    Micros left = wake ? std::max<Micros>(0, *wake - clock_.now()) : 100'000;
+    pollfd p{line->descriptor(), static_cast<short>((line->wantsInput() ? POLLIN : 0) | (line->wantsOutput() ? POLLOUT : 0)), 0};
+    ::poll(&p, p.fd >= 0 && p.events ? 1 : 0, static_cast<int>((std::min<Micros>(left, 100'000) + 999) / 1000));
+    line->service();
+  }
+
+ private:
+  const Clock& clock_;
+};
+
+// A port on 127.0.0.1 with nobody listening: connections are refused.
+int refusingPort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t length = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+LoopbackTelnetServer::Options refusingAtFirst() {
+  LoopbackTelnetServer::Options o;
+  o.listenNow = false;
+  return o;
+}
+
+LoopbackTelnetServer::Options sending(std::string file) {
+  LoopbackTelnetServer::Options o;
+  o.fileToSend = std::move(file);
+  return o;
+}
+
+LoopbackTelnetServer::Options raw(std::string greeting) {
+  LoopbackTelnetServer::Options o;
+  o.negotiate = false;
+  o.greeting = std::move(greeting);
+  return o;
+}
+
+class ModemLineTest : public ::testing::Test {
+ protected:
+  ModemLineTest() { idle.line = &line; }
+  void open(const char* spec = "MODEM:115200,N,8,1,CS,DS") { line.openLine(spec); }
+
+  // Everything received until `wanted` has come (or 10 seconds passed).
+  std::string receiveUntil(std::string_view wanted) {
+    const Micros limit = clock.now() + 10'000'000;
+    while (received_.find(wanted) == std::string::npos && clock.now() < limit) {
+      if (std::size_t n = line.pendingCount()) {
+        received_ += line.receiveBytes(n);
+        continue;
+      }
+      idle.idle(clock.now() + 100'000);
+    }
+    std::string out;
+    std::size_t end = received_.find(wanted);
+    end = end == std::string::npos ? received_.size() : end + wanted.size();
+    out = received_.substr(0, end);
+    received_.erase(0, end);
+    return out;
+  }
+  // Exactly n bytes of data (10 seconds at most).
+  std::string receiveCount(std::size_t n) {
+    const Micros limit = clock.now() + 10'000'000;
+    while (received_.size() < n && clock.now() < limit) {
+      if (std::size_t k = line.pendingCount()) {
+        received_ += line.receiveBytes(k);
+        continue;
+      }
+      idle.idle(clock.now() + 100'000);
+    }
+    std::string out = received_.substr(0, n);
+    received_.erase(0, out.size());
+    return out;
+  }
+  // Waits for the server to have seen something, keeping the modem at work meanwhile.
+  bool serverSaw(const LoopbackTelnetServer& server, const std::function<bool(const LoopbackTelnetServer::Seen&)>& what) {
+    const Micros limit = clock.now() + 10'000'000;
+    while (!what(server.seen())) {
+      if (clock.now() > limit) return false;
+      idle.idle(clock.now() + 20'000);
+    }
+    return true;
+  }
+  void pause(Micros micros) { waitUntil(idle, clock, clock.now() + micros); }
+  // Without the dial-tone wait (S6=0), which only stands between these tests and the answer.
+  std::string dialTo(int port) { return "ATS6=0DT127.0.0.1:" + std::to_string(port) + "\r"; }
+
+  LinuxClock clock;
+  LinePoll idle{clock};
+  ModemLine line{clock, idle};
+  std::string received_;
+};
+
+TEST_F(ModemLineTest, CommandsAreEchoedAndAnswered) {
+  open();
+  line.sendBytes("AT\r");
+  EXPECT_EQ(receiveUntil("OK\r\n"), "AT\r\r\nOK\r\n");
+  line.sendBytes("xyz ATE0\r");
+  EXPECT_EQ(receiveUntil("OK\r\n"), "xyz ATE0\r\r\nOK\r\n") << "what comes before AT is no command";
+  line.sendBytes("ATV0\rATS7?\rATFOO\r");
+  EXPECT_EQ(receiveUntil("4\r"), "0\r\r030\r0\r4\r");
+  line.sendBytes("ATZ\rat\r");
+  EXPECT_EQ(receiveUntil("OK\r\nat\r\r\nOK\r\n"), "\r\nOK\r\nat\r\r\nOK\r\n") << "echo and words back after ATZ";
+  line.sendBytes("ATO\r");
+  EXPECT_EQ(receiveUntil("CARRIER\r\n"), "ATO\r\r\nNO CARRIER\r\n");
+}
+
+TEST_F(ModemLineTest, DialsTheTelnetServerWhichSeesABbsTerminal) {
+  LoopbackTelnetServer server({});
+  server.start();
+  open();
+  line.sendBytes("ATE0\r");
+  receiveUntil("OK\r\n");
+  line.sendBytes(dialTo(server.port()));
+  EXPECT_FALSE(line.connected()) << "the dial does not wait for the connection";
+  EXPECT_EQ(receiveUntil("\r\n"), "\r\n");
+  EXPECT_EQ(receiveUntil("\r\n"), "CONNECT 115200\r\n");
+  EXPECT_EQ(receiveUntil("\r\n"), LoopbackTelnetServer::Options{}.greeting) << "no telnet bytes among the data";
+  ASSERT_TRUE(serverSaw(server, [](const auto& s) { return s.width == 80 && !s.terminalType.empty(); }));
+  const auto seen = server.seen();
+  EXPECT_EQ(seen.terminalType, "ANSI");
+  EXPECT_EQ(seen.height, 24);
+  EXPECT_TRUE(seen.clientBinary);
+  EXPECT_TRUE(seen.clientTookEcho);
+  line.sendBytes("hello \xff\xfe\r");
+  EXPECT_EQ(receiveUntil("\r"), "hello \xff\xfe\r") << "echoed by the server, 0xFF through IAC doubling";
+  line.sendBytes("bye\r");
+  EXPECT_EQ(receiveUntil("NO CARRIER\r\n"), "bye\r\r\nNO CARRIER\r\n") << "the remote closing it";
+  EXPECT_FALSE(line.connected());
+}
+
+TEST_F(ModemLineTest, EscapeWithGuardTimesThenBackOnLineAndHangUp) {
+  LoopbackTelnetServer server({});
+  server.start();
+  open();
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil("\x1b[0m\r\n");
+  line.sendBytes("a+++b");
+  EXPECT_EQ(receiveUntil("a+++b"), "a+++b") << "pluses among data are data";
+  pause(1'100'000);
+  line.sendBytes("+++");
+  receiveUntil("+++");
+  EXPECT_TRUE(line.onLine()) << "not before the guard time after";
+  EXPECT_EQ(receiveUntil("OK\r\n"), "\r\nOK\r\n");
+  EXPECT_FALSE(line.onLine());
+  EXPECT_TRUE(line.connected());
+  line.sendBytes("ATO\r");
+  EXPECT_EQ(receiveUntil("CONNECT 115200\r\n"), "ATO\r\r\nCONNECT 115200\r\n") << "the command line went to the modem, not the server";
+  line.sendBytes("x");
+  EXPECT_EQ(receiveUntil("x"), "x");
+  pause(1'100'000);
+  line.sendBytes("+++");
+  receiveUntil("OK\r\n");
+  line.sendBytes("ATH\r");
+  EXPECT_EQ(receiveUntil("OK\r\n"), "ATH\r\r\nOK\r\n");
+  EXPECT_FALSE(line.connected());
+}
+
+// A program that never waits (it polls the queue in a loop) still gets its bytes out:
+// what is gathered for the peer goes once its time is up.
+TEST_F(ModemLineTest, BytesSentByABusyProgramStillReachThePeer) {
+  LoopbackTelnetServer server({});
+  server.start();
+  open();
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil("\x1b[0m\r\n");
+  line.sendBytes("z");
+  std::string got;
+  const Micros limit = clock.now() + 5'000'000;
+  while (got.find('z') == std::string::npos && clock.now() < limit) {
+    if (std::size_t n = line.pendingCount()) got += line.receiveBytes(n);
+  }
+  EXPECT_EQ(got, "z") << "echoed by the server without a single idle wait";
+}
+
+TEST_F(ModemLineTest, RefusedIsBusyUntilTheHostAnswers) {
+  LoopbackTelnetServer server(refusingAtFirst());
+  open();
+  line.sendBytes(dialTo(server.port()));
+  EXPECT_EQ(receiveUntil("BUSY\r\n"), dialTo(server.port()) + "\r\nBUSY\r\n");
+  const int nobody = refusingPort();
+  line.sendBytes(dialTo(nobody));
+  EXPECT_EQ(receiveUntil("BUSY\r\n"), dialTo(nobody) + "\r\nBUSY\r\n");
+  server.listen();
+  server.start();
+  line.sendBytes(dialTo(server.port()));
+  EXPECT_NE(receiveUntil("CONNECT 115200\r\n").find("CONNECT"), std::string::npos);
+}
+
+TEST_F(ModemLineTest, ClosingTheLineHangsUpAndSaysNoCarrierOnceOpenAgain) {
+  LoopbackTelnetServer server({});
+  server.start();
+  open();
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil("\x1b[0m\r\n");
+  line.closeLine();
+  EXPECT_FALSE(line.connected());
+  EXPECT_THROW(line.sendBytes("x"), Failure);
+  open();
+  EXPECT_EQ(receiveUntil("CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+  line.closeLine();
+  open();
+  line.sendBytes("AT\r");
+  EXPECT_EQ(receiveUntil("OK\r\n"), "AT\r\r\nOK\r\n") << "said once";
+}
+
+TEST_F(ModemLineTest, AKeyDuringTheDialGivesItUp) {
+  // A listener that never accepts still completes the handshake; one that is not
+  // there refuses. A dial given up needs neither: it ends before any answer.
+  LoopbackTelnetServer server(refusingAtFirst());
+  open();
+  line.sendBytes("ATE0\r");
+  receiveUntil("OK\r\n");
+  line.sendBytes(dialTo(server.port()) + "x");
+  EXPECT_EQ(receiveUntil("CARRIER\r\n"), "\r\nNO CARRIER\r\n") << "the key gives the dial up before it is answered";
+}
+
+// XMODEM with checksums, both ways, through IAC escaping: a file of 0xFF bytes and one
+// of every byte value.
+TEST_F(ModemLineTest, XmodemPassesEveryByteValueThroughTelnet) {
+  std::string file(256, '\xff');
+  for (int i = 0; i < 256; ++i) file += static_cast<char>(i);
+  LoopbackTelnetServer server(sending(file));
+  server.start();
+  open();
+  line.sendBytes("ATE0\r");
+  receiveUntil("OK\r\n");
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil("\x1b[0m\r\n");
+
+  line.sendBytes("send\r");
+  receiveUntil("send\r");
+  line.sendBytes("\x15");  // NAK
+  std::string got;
+  for (int block = 1; block <= 4; ++block) {
+    std::string packet = receiveCount(132);
+    ASSERT_EQ(packet.size(), 132u) << "block " << block;
+    EXPECT_EQ(packet[0], '\x01');
+    EXPECT_EQ(static_cast<unsigned char>(packet[1]), block);
+    EXPECT_EQ(static_cast<unsigned char>(packet[2]), 255 - block);
+    unsigned char sum = 0;
+    for (int i = 3; i < 131; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(packet[i]));
+    EXPECT_EQ(sum, static_cast<unsigned char>(packet[131]));
+    got += packet.substr(3, 128);
+    line.sendBytes("\x06");  // ACK
+  }
+  EXPECT_EQ(receiveCount(1), "\x04");
+  line.sendBytes("\x06");
+  EXPECT_EQ(got, file);
+  ASSERT_TRUE(serverSaw(server, [](const auto& s) { return s.sendDone; }));
+
+  line.sendBytes("receive\r");
+  receiveUntil("receive\r");
+  EXPECT_EQ(receiveCount(1), "\x15");
+  for (int block = 1; block <= 4; ++block) {
+    std::string data = file.substr(static_cast<std::size_t>(block - 1) * 128, 128);
+    unsigned char sum = 0;
+    for (char c : data) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(c));
+    line.sendBytes(std::string{'\x01', static_cast<char>(block), static_cast<char>(255 - block)} + data +
+                   static_cast<char>(sum));
+    EXPECT_EQ(receiveCount(1), "\x06") << "block " << block;
+  }
+  line.sendBytes("\x04");
+  EXPECT_EQ(receiveCount(1), "\x06");
+  ASSERT_TRUE(serverSaw(server, [](const auto& s) { return s.receiveDone; }));
+  EXPECT_EQ(server.seen().received, file);
+}
+
+TEST_F(ModemLineTest, APeerThatDoesNotNegotiateIsRawTcpBothWays) {
+  LoopbackTelnetServer server(raw("raw\xff\xfd\x18!"));
+  server.start();
+  open();
+  line.sendBytes("ATE0\r");
+  receiveUntil("OK\r\n");
+  line.sendBytes(dialTo(server.port()));
+  EXPECT_EQ(receiveUntil("!"), "\r\nCONNECT 115200\r\nraw\xff\xfd\x18!");
+  line.sendBytes("\xff\xff\r");
+  EXPECT_EQ(receiveUntil("\r"), "\xff\xff\r") << "nothing doubled, nothing taken out";
+}
+
+// In command mode nothing touches the network, so a virtual clock shows the pacing.
+TEST(ModemLinePacing, SlowLinesCarryTheModemsAnswersAtTheirSpeed) {
+  VirtualClock clock;
+  struct : Idle {
+    void idle(std::optional<Micros>) override {}
+  } idle;
+  ModemLine line{clock, idle};
+  line.openLine("MODEM:300,N,8,1");  // 30 bytes a second
+  line.sendBytes("AT\r");
+  EXPECT_EQ(line.pendingCount(), 0u);
+  clock.advanceBy(100'000);  // the command line has reached the modem, and been echoed
+  EXPECT_EQ(line.pendingCount(), 0u) << "the echo is on its way back";
+  clock.advanceBy(100'000);
+  EXPECT_EQ(line.pendingCount(), 3u);
+  ASSERT_TRUE(line.serviceDeadline());
+  clock.advanceTo(*line.serviceDeadline());
+  EXPECT_EQ(line.pendingCount(), 4u) << "one byte more at the deadline the line gave";
+  clock.advanceBy(1'000'000);
+  EXPECT_EQ(line.receiveBytes(100), "AT\r\r\nOK\r\n");
+  EXPECT_EQ(line.serviceDeadline(), std::nullopt) << "nothing more to do: the idle wait sleeps";
+}
+
+// A dial is answered no sooner than a real modem would answer it: S6 seconds after its
+// echo has reached the program, so that the echo and the answer come apart.
+TEST(ModemLineDialToneWait, TheAnswerComesTheWaitAfterTheEcho) {
+  VirtualClock clock;
+  struct : Idle {
+    void idle(std::optional<Micros>) override {}
+  } idle;
+  ModemLine line{clock, idle};
+  line.openLine("MODEM:2400,N,8,1");  // 240 bytes a second
+  const std::string dial = "ATDT127.0.0.1:" + std::to_string(refusingPort()) + "\r";  // 20 bytes
+  line.sendBytes(dial);
+  const Micros start = clock.now();
+  // The command reaches the modem after 20 bytes' time; the lookup runs in real time.
+  clock.advanceBy(20 * 10'000'000 / 2400 + 1);
+  line.pendingCount();
+  EXPECT_GE(line.descriptor(), 0) << "the dial has begun";
+  for (int i = 0; i < 200 && line.descriptor() >= 0; ++i) {
+    ::poll(nullptr, 0, 10);
+    line.pendingCount();
+  }
+  ASSERT_EQ(line.descriptor(), -1) << "refused at once";
+  clock.advanceTo(start + 2 * 20 * 10'000'000 / 2400 + 1'999'000);
+  EXPECT_EQ(line.receiveBytes(line.pendingCount()), dial) << "the echo, and no answer yet";
+  ASSERT_TRUE(line.serviceDeadline());
+  clock.advanceTo(*line.serviceDeadline());  // where the idle wait would wake
+  EXPECT_EQ(line.pendingCount(), 0u);
+  EXPECT_GE(*line.serviceDeadline(), start + 2 * 20 * 10'000'000 / 2400 + 2'000'000) << "not before the wait is over";
+  clock.advanceBy(8 * 10'000'000 / 2400 + 1);
+  EXPECT_EQ(line.receiveBytes(line.pendingCount()), "\r\nBUSY\r\n");
+}
+
+TEST_F(ModemLineTest, MalformedDialsAndSettings) {
+  EXPECT_THROW(line.openLine("MODEM:300,E,4,1"), Failure);
+  EXPECT_THROW(line.openLine("COM1:300,E,7,1"), Failure);
+  open();
+  line.sendBytes("ATE0\r");
+  receiveUntil("OK\r\n");
+  for (const char* dial : {"ATDThost:0\r", "ATDThost:65536\r", "ATDThost:23x\r", "ATDTho$t\r", "ATDT[::1\r", "ATD\r"}) {
+    line.sendBytes(dial);
+    EXPECT_EQ(receiveUntil("ERROR\r\n"), "\r\nERROR\r\n") << dial;
+  }
+}
+
+// A listener that never accepts, its queue full: a further connection is never
+// answered, on loopback as by a host that has gone away.
+class Unanswering {
+ public:
+  Unanswering() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 0);
+    socklen_t length = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length);
+    port = ntohs(a.sin_port);
+    for (int i = 0; i < 4; ++i) {
+      int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      fillers_.push_back(s);
+    }
+  }
+  ~Unanswering() {
+    for (int s : fillers_) ::close(s);
+    ::close(listener_);
+  }
+  int port = 0;
+
+ private:
+  int listener_ = -1;
+  std::vector<int> fillers_;
+};
+
+TEST_F(ModemLineTest, NoConnectionWithinTheWaitIsNoAnswerAndTheWaitNeverBlocks) {
+  Unanswering host;
+  open();
+  line.sendBytes("ATE0S7=2\r");
+  receiveUntil("OK\r\n");
+  const Micros start = clock.now();
+  line.sendBytes(dialTo(host.port));
+  EXPECT_LT(clock.now() - start, 500'000) << "sending the dial returns at once";
+  EXPECT_GE(line.descriptor(), 0);
+  EXPECT_TRUE(line.wantsInput()) << "the name lookup under way is the idle wait's to watch";
+  for (int i = 0; i < 50 && !line.wantsOutput(); ++i) idle.idle(clock.now() + 20'000);
+  EXPECT_TRUE(line.wantsOutput()) << "and then the connection under way";
+  ASSERT_TRUE(line.serviceDeadline());
+  EXPECT_LE(*line.serviceDeadline(), start + 2'000'000 + 100'000) << "and the wait's end is its deadline";
+  EXPECT_EQ(receiveUntil("NO ANSWER\r\n"), "\r\nNO ANSWER\r\n");
+  EXPECT_GE(clock.now() - start, 2'000'000);
+  EXPECT_FALSE(line.connected());
+}
+
+}  // namespace
+}  // namespace corvane
