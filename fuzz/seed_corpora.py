@@ -111,6 +111,12 @@ def main():
         sender(block(1), block(2), eot, pause=250),
         sender(block(1)[:50], block(1)[50:], eot),
     ])
+    # Modem command lines (what follows "AT"), one after another, on line and off.
+    import glob
+    modem_tests = sorted(str(pathlib.Path(f).relative_to(ROOT / "tests"))
+                         for f in glob.glob(str(ROOT / "tests" / "**" / "modem_commands_test.cpp"), recursive=True))
+    commands = [c[2:] if c[:2].upper() == b"AT" else c for c in literals(*modem_tests)] if modem_tests else []
+    write("hayes_commands", [bytes([n % 2]) + chunked(c.rstrip(b"\r"))[:257] for n, c in enumerate(commands)])
     names = literals("platform/dos_path_test.cpp", "platform/linux_file_system_test.cpp")
     write("dos_path", [chunked(a)[:257] + b for a, b in zip(names, names[1:] + names[:1])])
 

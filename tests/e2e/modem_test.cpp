@@ -169,6 +169,8 @@ TEST_F(Modem, DialByHandShowsTheBbsInColourEchoesAndAltHHangsUp) {
   dial(port);
   // The BBS clears the screen, CONNECT 9600 with it.
   ASSERT_TRUE(pane->waitForText("LOOPBACK BBS")) << pane->lastDump();
+  // The rest of the banner may still be on its way (a slower build shows it later).
+  ASSERT_TRUE(pane->waitForText("red green")) << pane->lastDump();
   // Bright yellow on blue, then red and green: ANSI colours through the PC palette.
   const std::string styled = pane->styledText();
   EXPECT_NE(styled.find("\x1b[93m\x1b[44m LOOPBACK BBS "), std::string::npos) << styled;
