@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(spec.dataBits >= 4 && spec.dataBits <= 8);
   FUZZ_CHECK(spec.stopBits >= 1 && spec.stopBits <= 2);
   FUZZ_CHECK(spec.ctsWaitMs >= 0 && spec.dsrWaitMs >= 0);
-  FUZZ_CHECK(!spec.devicePath.empty());
+  FUZZ_CHECK(spec.builtInModem == spec.devicePath.empty());  // the built-in modem has no device
   FUZZ_CHECK(spec.devicePath.find('\0') == std::string::npos);
   return 0;
 }
