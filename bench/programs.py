@@ -31,10 +31,10 @@ FACTORY = [
 ]
 
 
-def defaults_file(device, term_type="TTY"):
-    """corvane.def with the line on `device` at BAUD,N,8,1."""
+def defaults_file(device, term_type="TTY", baud=BAUD):
+    """corvane.def with the line on `device` at `baud`,N,8,1."""
     values = dict(FACTORY)
-    values.update({"Comm. port": device + ":", "Baud rate": str(BAUD), "Parity": "N",
+    values.update({"Comm. port": device + ":", "Baud rate": str(baud), "Parity": "N",
                    "Data bits": "8", "Stop bits": "1", "Term. type": term_type})
     lines = ['"INITIALIII"'] + ['"%s","%s"' % (label, values[label]) for label, _ in FACTORY]
     lines.append('"INITIALIII"')

@@ -33,35 +33,16 @@ import termios
 import threading
 import time
 
+import programs
+
 ROWS, COLUMNS = 25, 80
 
-FACTORY = [
-    ("Baud rate", "300"), ("Parity", "E"), ("Data bits", "7"), ("Stop bits", "1"),
-    ("Echo", "N"), ("Messages", "N"), ("Strip #1", "0"), ("Replace #1", "0"),
-    ("Strip #2", "0"), ("Replace #2", "0"), ("Strip #3", "0"), ("Replace #3", "0"),
-    ("Pacing p=", ""), ("Logged drive", "B:"), ("Margin width", "70"),
-    ("Screendump file", "B:SCRNDUMP.CVN"), ("Redial delay", "20"),
-    ("Connect prompt", "CONNECT"), ("Line 25 help", "Y"), ("Foreground", "7"),
-    ("Background", "0"), ("High inten.", "15"), ("Print port", "LPT1:"),
-    ("Print init.", ""), ("Print width", "80"), ("Comm. port", "COM1:"),
-    ("Comm. init.", ",CS,DS"), ("Modem init.", ""), ("C/R subst.", "}"),
-    ("Term. type", "ANSI"),
-]
 
 KEYS = [b"a", b"Z", b"7", b" ", b"\r", b"\x7f", b"\x1b[A", b"\x1b[B", b"\x1b[C", b"\x1b[D",
         b"\x1be", b"\x1bo"]
 SIZES = [(25, 80), (30, 100), (20, 60), (50, 132), (24, 80), (10, 30)]
 STALL_GOAL = 0.100
 RSS_GOAL_KB = 1024
-
-
-def defaults_file(device):
-    values = dict(FACTORY)
-    values.update({"Comm. port": device + ":", "Baud rate": "9600", "Parity": "N",
-                   "Data bits": "8", "Stop bits": "1"})
-    lines = ['"INITIALIII"'] + ['"%s","%s"' % (label, values[label]) for label, _ in FACTORY]
-    lines.append('"INITIALIII"')
-    return ("\r\n".join(lines) + "\r\n").encode("ascii") + b"\x1a"
 
 
 def number(rng):
@@ -143,7 +124,7 @@ class Soak:
         termios.tcsetattr(self.line_slave, termios.TCSANOW, attrs)
         os.set_blocking(self.line_master, False)
         with open(os.path.join(self.dir.name, "corvane.def"), "wb") as f:
-            f.write(defaults_file(line_path))
+            f.write(programs.defaults_file(line_path, term_type="ANSI", baud=9600))
 
         self.term_master, self.term_slave = os.openpty()
         self.resize(ROWS, COLUMNS)

@@ -46,7 +46,7 @@ class CommParamsMenu : public SessionFixture {
     keys().typeNow(typed);
     commParamsMenu(session());
   }
-  // The line events since ready(), as kinds and the specification opened.
+  // The line events since ready(), as kinds and the device text each open was given.
   std::vector<std::string> lineEvents() {
     std::vector<std::string> out;
     const auto& events = remote().events();
