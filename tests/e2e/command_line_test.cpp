@@ -15,7 +15,6 @@
 namespace corvane::e2e {
 namespace {
 
-const std::string kProceed = "===Proceed...";
 
 struct Outcome {
   int status = -1;

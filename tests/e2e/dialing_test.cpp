@@ -22,7 +22,6 @@ extern char** environ;
 namespace corvane::e2e {
 namespace {
 
-const std::string kProceed = "===Proceed...";
 
 // The modem program, started with its options; its pseudo-terminal's slave is the line.
 class ModemPeer {

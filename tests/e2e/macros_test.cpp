@@ -9,7 +9,6 @@
 namespace corvane::e2e {
 namespace {
 
-const std::string kProceed = "===Proceed...";
 
 TEST(KeyMacros, FunctionKeyDefinedInTheDirectoryIsSentAfterARestart) {
   ProgramOnLine run;

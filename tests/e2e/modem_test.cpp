@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_port.h"
 #include "dialing/dial_entry.h"
 #include "program_harness.h"
 
@@ -47,18 +48,6 @@ class Child {
   pid_t pid_ = -1;
 };
 
-// A port on 127.0.0.1 that nobody listens on just now.
-int freePort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 bool listening(int port) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -266,7 +255,7 @@ TEST_F(Modem, XmodemBothWaysOverTelnet) {
 
 TEST_F(Modem, TalksToDebiansTelnetd) {
   if (!std::filesystem::exists("/usr/sbin/telnetd")) GTEST_SKIP() << "inetutils-telnetd is not installed (scripts/setup)";
-  const int port = freePort();
+  const int port = unusedLoopbackPort();
   Child socat({"/usr/bin/socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
                "EXEC:/usr/sbin/telnetd -h -E /bin/cat,nofork"});
   ASSERT_TRUE(waitFor([&] { return listening(port); }));

@@ -2,6 +2,7 @@
 // tmux server, 80x25), in a fresh directory holding its corvane.def, with its serial
 // line on a pseudo-terminal whose master side the test holds.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -163,6 +164,20 @@ struct ProgramOnLine {
   // `binary` directly in the pane.
   void start(const std::string& binary, std::optional<Settings> settings = std::nullopt,
              int count = 30);
+};
+
+inline const std::string kProceed = "===Proceed...";
+
+// corvane started on its line with the settings for it, and ready ("===Proceed..." shown).
+class ReadyOnLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run.start(CORVANE_BINARY);
+    ASSERT_TRUE(run.pane->waitForText(kProceed)) << run.pane->lastDump();
+  }
+  TmuxPane& pane() { return *run.pane; }
+
+  ProgramOnLine run;
 };
 
 // The first child process of `parent`, if it has one.

@@ -11,16 +11,10 @@
 namespace corvane::e2e {
 namespace {
 
-const std::string kProceed = "===Proceed...";
 const std::string kEnterGlyph = "\u25c4\u2500\u2518";  // CP437 17, 196, 217
 
-class SettingsOnLine : public ::testing::Test {
+class SettingsOnLine : public ReadyOnLine {
  protected:
-  void SetUp() override {
-    run.start(CORVANE_BINARY);
-    ASSERT_TRUE(run.pane->waitForText(kProceed)) << run.pane->lastDump();
-  }
-  TmuxPane& pane() { return *run.pane; }
   bool waitForRow(int row, const std::string& text) {
     return pane().waitForScreen([&](const PaneScreen& s) { return s.row(row) == text; });
   }
@@ -31,8 +25,6 @@ class SettingsOnLine : public ::testing::Test {
     EXPECT_EQ(cfgetospeed(&t), speed);
     EXPECT_EQ(cfgetispeed(&t), speed);
   }
-
-  ProgramOnLine run;
 };
 
 TEST_F(SettingsOnLine, ParametersMenuSwitchesTheLineAndKeeps450AcrossAHangUp) {

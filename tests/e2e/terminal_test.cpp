@@ -12,7 +12,6 @@
 namespace corvane::e2e {
 namespace {
 
-const std::string kProceed = "===Proceed...";
 const std::string kNoSerialPort = "*** This program requires that you have a serial port.";
 const std::string kHelpLine =
     " ^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help";
@@ -85,16 +84,7 @@ TEST(ProgramStart, InAnEightyByTwentyFourTerminalSaysHowToResizeAndDrawsOnceResi
   EXPECT_EQ(run.line.receiveUntil("live"), "live");
 }
 
-class TerminalOnLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    run.start(CORVANE_BINARY);
-    ASSERT_TRUE(run.pane->waitForText(kProceed)) << run.pane->lastDump();
-  }
-  TmuxPane& pane() { return *run.pane; }
-
-  ProgramOnLine run;
-};
+using TerminalOnLine = ReadyOnLine;
 
 TEST_F(TerminalOnLine, DrawsTheBannerProceedAndHelpLine) {
   ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& s) { return s.row(25) == kHelpLine; }))

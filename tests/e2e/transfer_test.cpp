@@ -10,18 +10,8 @@
 namespace corvane::e2e {
 namespace {
 
-const std::string kProceed = "===Proceed...";
 
-class TransferOnLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    run.start(CORVANE_BINARY);
-    ASSERT_TRUE(run.pane->waitForText(kProceed)) << run.pane->lastDump();
-  }
-  TmuxPane& pane() { return *run.pane; }
-
-  ProgramOnLine run;
-};
+using TransferOnLine = ReadyOnLine;
 
 TEST_F(TransferOnLine, CaptureWritesEveryShownChunkAtOnceAndEndsOnAltR) {
   writeFile(run.dir / "CAP.TXT", "kept\r\n");

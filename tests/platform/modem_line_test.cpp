@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_port.h"
 #include "platform/failure.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/linux_clock.h"
@@ -43,18 +44,6 @@ class LinePoll : public Idle {
   const Clock& clock_;
 };
 
-// A port on 127.0.0.1 with nobody listening: connections are refused.
-int refusingPort() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(s);
-  return ntohs(a.sin_port);
-}
 
 LoopbackTelnetServer::Options refusingAtFirst() {
   LoopbackTelnetServer::Options o;
@@ -217,7 +206,7 @@ TEST_F(ModemLineTest, RefusedIsBusyUntilTheHostAnswers) {
   open();
   line.sendBytes(dialTo(server.port()));
   EXPECT_EQ(receiveUntil("BUSY\r\n"), dialTo(server.port()) + "\r\nBUSY\r\n");
-  const int nobody = refusingPort();
+  const int nobody = unusedLoopbackPort();
   line.sendBytes(dialTo(nobody));
   EXPECT_EQ(receiveUntil("BUSY\r\n"), dialTo(nobody) + "\r\nBUSY\r\n");
   server.listen();
@@ -348,7 +337,7 @@ TEST(ModemLineDialToneWait, TheAnswerComesTheWaitAfterTheEcho) {
   } idle;
   ModemLine line{clock, idle};
   line.openLine("MODEM:2400,N,8,1");  // 240 bytes a second
-  const std::string dial = "ATDT127.0.0.1:" + std::to_string(refusingPort()) + "\r";  // 20 bytes
+  const std::string dial = "ATDT127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "\r";  // 20 bytes
   line.sendBytes(dial);
   const Micros start = clock.now();
   // The command reaches the modem after 20 bytes' time; the lookup runs in real time.
