@@ -20,18 +20,21 @@ Bytes markerRecord() {
 }
 
 bool hasMarker(File& file) {
-  try {
-    return file.readRecord(1).compare(0, kMarkerLength, kFileMarker) == 0;
-  } catch (const Failure& failure) {
-    if (failure.condition() == ErrorCondition::InputPastEnd) return false;  // a new, empty file
-    throw;
-  }
+  return file.recordCount() > 0 && file.readRecord(1).compare(0, kMarkerLength, kFileMarker) == 0;
 }
 
 // Record 1, then the 40 empty keys, in record order.
 void initialise(File& file) {
   file.writeRecord(1, markerRecord());
   for (int n = 1; n <= kFunctionKeyCount; ++n) writeKeyRecord(file, n, {});
+}
+
+// The key file, and whether it was initialised just now (its keys are then all empty).
+std::unique_ptr<File> openKeyFileTelling(Session& session, bool& initialised) {
+  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
+  initialised = !hasMarker(*file);
+  if (initialised) initialise(*file);
+  return file;
 }
 
 }  // namespace
@@ -55,9 +58,8 @@ Bytes keyRecordString(ByteView record) {
 }
 
 std::unique_ptr<File> openKeyFile(Session& session) {
-  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
-  if (!hasMarker(*file)) initialise(*file);
-  return file;
+  bool initialised = false;
+  return openKeyFileTelling(session, initialised);
 }
 
 void writeKeyRecord(File& file, int n, ByteView text) { file.writeRecord(n + 1, keyRecordBytes(text)); }
@@ -72,10 +74,13 @@ Bytes readKeyRecord(File& file, int n) {
 }
 
 void loadKeyFile(Session& session) {
-  std::unique_ptr<File> file = openKeyFile(session);
+  bool initialised = false;
+  std::unique_ptr<File> file = openKeyFileTelling(session, initialised);
   std::array<Bytes, kFunctionKeyCount> strings;
   try {
-    for (int n = 1; n <= kFunctionKeyCount; ++n) strings[static_cast<std::size_t>(n - 1)] = keyRecordString(readKeyRecord(*file, n));
+    for (int n = 1; n <= kFunctionKeyCount && !initialised; ++n) {
+      strings[static_cast<std::size_t>(n - 1)] = keyRecordString(readKeyRecord(*file, n));
+    }
   } catch (const Failure&) {
     closeSlotQuietly(file);
     throw;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a staging directory and makes the Debian package, then
 # checks what each holds: both programs, both manual pages (readable by man), the
-# version, and the package's library dependencies.
+# version, and the package's library dependencies (none for static programs).
 # Usage: check_package.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -36,8 +36,14 @@ for path in ./usr/bin/corvane ./usr/bin/corvane-lite ./usr/share/man/man1/corvan
   check "the package holds $path" grep -q " $path\$" <<<"$contents"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libncursesw6 libstdc++6; do
-  check "the package depends on $library (Depends: $depends)" grep -q "$library" <<<"$depends"
-done
+if grep -q "^CORVANE_STATIC:BOOL=ON" "$build/CMakeCache.txt"; then
+  # Static programs: the package needs no shared library.
+  check "the package of static programs names no library (Depends: $depends)" test -z "$depends"
+  check "corvane is a static program" grep -q "static-pie linked" <<<"$(file "$stage/bin/corvane")"
+else
+  for library in libc6 libncursesw6 libstdc++6; do
+    check "the package depends on $library (Depends: $depends)" grep -q "$library" <<<"$depends"
+  done
+fi
 check "the package's version is $version" test "$(dpkg-deb -f "$deb" Version)" = "$version"
 exit $failed
