@@ -71,6 +71,9 @@ LinuxPlatform::LinuxPlatform() {
   requireUsableTerminal(stdout);  // before the terminal is touched at all
   parts_ = std::make_unique<Parts>(this);
   parts_->screen.setBell([this] { parts_->speaker.beep(); });
+  // The first picture is the one the program draws before it first waits, not the blank
+  // screen a busy start-up would show on its way there.
+  parts_->lastDraw = parts_->clock.now();
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

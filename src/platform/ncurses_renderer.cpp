@@ -12,7 +12,6 @@
 #include <type_traits>
 
 #include "platform/cp437.h"
-#include "platform/terminal_type.h"
 
 namespace corvane {
 namespace {
@@ -39,7 +38,6 @@ std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
 }
 
 NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType) : out_(out) {
-  requireUsableTerminal(out, terminalType);
   chooseUtf8Locale();
   term_ = newterm(terminalType, out, in);
   if (!term_) throw std::runtime_error("the terminal cannot be set up for drawing");

@@ -21,6 +21,7 @@
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
+#include "platform/terminal_type.h"
 
 namespace corvane {
 namespace {
@@ -87,6 +88,7 @@ int run(const std::string& scenario, const char* resultFile) {
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   int sfd = signalfd(-1, &signals, 0);
   {
+    requireUsableTerminal(stdout);
     TerminalSession session(STDIN_FILENO);
     NcursesRenderer renderer(stdout, stdin);
     LinuxClock clock;
