@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "core/program.h"
 #include "corvane_version.h"
+#include "platform/bytes.h"
+#include "platform/working_directory.h"
 
 namespace corvane {
 
@@ -40,8 +41,7 @@ struct Refusal {
 bool isComPort(const std::string& name) {
   std::string body = name.back() == ':' ? name.substr(0, name.size() - 1) : name;
   if (body.size() < 4 || body.size() > 6) return false;
-  for (std::size_t i = 0; i < 3; ++i)
-    if (std::toupper(static_cast<unsigned char>(body[i])) != "COM"[i]) return false;
+  if (toUpper(body.substr(0, 3)) != "COM") return false;
   for (std::size_t i = 3; i < body.size(); ++i)
     if (!std::isdigit(static_cast<unsigned char>(body[i]))) return false;
   return body[3] != '0';
@@ -56,14 +56,20 @@ Bytes commPortFor(const std::string& device) {
     if (c == '"' || c == ',' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
       throw Refusal{"device name '" + device + "' holds a quote, comma or control character"};
   if (isComPort(device)) {
-    std::string port;
-    for (char c : device) port += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string port = toUpper(device);
     return port.back() == ':' ? port : port + ":";
   }
   std::string path = device;
   // A DOS-style port name ("MODEM:") is the program's to judge.
   if (device.find('/') == std::string::npos && device.back() == ':') return path;
-  if (path.front() != '/') path = (std::filesystem::current_path() / path).string();
+  if (path.front() != '/') {
+    std::string directory;
+    if (const int error = workingDirectory(directory)) {
+      throw Refusal{"device name '" + device + "' is relative, and the current directory cannot be found (" +
+                    std::strerror(error) + ")"};
+    }
+    path = directory + (directory.back() == '/' ? "" : "/") + path;
+  }
   if (path.back() != ':') path += ':';
   // Made absolute, it may have grown past the limit.
   if (path.size() > kMaxDeviceLength) throw Refusal{"device name '" + device + "' is too long"};
@@ -79,15 +85,15 @@ Bytes speedFor(const std::string& text) {
 }
 
 void setFormat(SettingOverrides& settings, const std::string& text) {
-  const bool valid = text.size() == 3 && text[0] >= '5' && text[0] <= '8' &&
-                     std::strchr("NEOMS", std::toupper(static_cast<unsigned char>(text[1]))) &&
-                     text[1] != '\0' && (text[2] == '1' || text[2] == '2');
+  const Bytes format = toUpper(text);
+  const bool valid = format.size() == 3 && format[0] >= '5' && format[0] <= '8' && format[1] != '\0' &&
+                     std::strchr("NEOMS", format[1]) && (format[2] == '1' || format[2] == '2');
   if (!valid)
     throw Refusal{"invalid format '" + text +
                   "' (data bits 5-8, parity N E O M or S, stop bits 1 or 2, such as 8N1)"};
-  settings.dataBits = Bytes(1, text[0]);
-  settings.parity = Bytes(1, static_cast<char>(std::toupper(static_cast<unsigned char>(text[1]))));
-  settings.stopBits = Bytes(1, text[2]);
+  settings.dataBits = Bytes(1, format[0]);
+  settings.parity = Bytes(1, format[1]);
+  settings.stopBits = Bytes(1, format[2]);
 }
 
 void checkDirectory(const std::string& directory) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <string>
 
 #include "emulation/printout.h"
@@ -126,10 +125,20 @@ constexpr Entry kDesignations[] = {
     {'1', Command::Ignored},    {'2', Command::Ignored},
 };
 
-const Entry* find(std::span<const Entry> table, std::uint8_t final) {
-  const auto it = std::find_if(table.begin(), table.end(), [final](const Entry& e) { return e.final == final; });
-  return it == table.end() ? nullptr : &*it;
+// A table's entries by final byte, for a lookup per command; none where it has none.
+using FinalIndex = std::array<const Entry*, 256>;
+
+template <std::size_t N>
+constexpr FinalIndex indexOf(const Entry (&table)[N]) {
+  FinalIndex index{};
+  for (const Entry& entry : table) index[entry.final] = &entry;
+  return index;
 }
+
+constexpr FinalIndex kVt52EscapeIndex = indexOf(kVt52Escapes);
+constexpr FinalIndex kAnsiEscapeIndex = indexOf(kAnsiEscapes);
+constexpr FinalIndex kControlSequenceIndex = indexOf(kControlSequences);
+constexpr FinalIndex kDesignationIndex = indexOf(kDesignations);
 
 void send(Terminal& t, ByteView bytes) { t.line.sendBytes(bytes); }
 
@@ -295,16 +304,14 @@ void showUnknown(Terminal& t, const EscapeCommand& cmd) {
 }
 
 void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
-  std::span<const Entry> table;
+  const FinalIndex* index = &kDesignationIndex;
   switch (cmd.kind) {
     case EscapeCommand::Kind::Address: address(t, cmd); return;
-    case EscapeCommand::Kind::Escape:
-      table = dialect == Dialect::Ansi ? std::span<const Entry>(kAnsiEscapes) : std::span<const Entry>(kVt52Escapes);
-      break;
-    case EscapeCommand::Kind::ControlSequence: table = kControlSequences; break;
-    case EscapeCommand::Kind::Designation: table = kDesignations; break;
+    case EscapeCommand::Kind::Escape: index = dialect == Dialect::Ansi ? &kAnsiEscapeIndex : &kVt52EscapeIndex; break;
+    case EscapeCommand::Kind::ControlSequence: index = &kControlSequenceIndex; break;
+    case EscapeCommand::Kind::Designation: break;
   }
-  if (const Entry* entry = find(table, cmd.final)) {
+  if (const Entry* entry = (*index)[cmd.final]) {
     act(t, entry->command, cmd);
   } else {
     showUnknown(t, cmd);
@@ -321,13 +328,13 @@ void interpretEscape(Terminal& terminal, std::uint8_t c) { interpretEscapeRun(te
 std::size_t interpretEscapeRun(Terminal& terminal, ByteView bytes) {
   EmulationState& st = terminal.state;
   const Dialect dialect = st.terminalType == TerminalType::Ansi ? Dialect::Ansi : Dialect::Vt52;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (!st.escape.feed(static_cast<std::uint8_t>(bytes[i]), dialect)) continue;
+  bool ended = false;
+  const std::size_t used = st.escape.feedRun(bytes, dialect, ended);
+  if (ended) {
     st.inEscape = false;
     dispatch(terminal, st.escape.command(), dialect);
-    return i + 1;
   }
-  return bytes.size();
+  return used;
 }
 
 void cycleTerminalType(EmulationState& state) {

@@ -35,6 +35,25 @@ bool EscapeParser::feed(std::uint8_t c, Dialect dialect) {
   return first(c, dialect);
 }
 
+std::size_t EscapeParser::feedRun(ByteView bytes, Dialect dialect, bool& ended) {
+  const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const stop = begin + bytes.size();
+  const auto* p = begin;
+  while (p < stop) {
+    // The parameters of a control sequence, most of its bytes, in one loop.
+    if (stage_ == Stage::ControlSequence && dialect == Dialect::Ansi) {
+      while (p < stop && isParameterByte(*p)) collect(*p++);
+      if (p == stop) break;
+    }
+    if (feed(*p++, dialect)) {
+      ended = true;
+      return static_cast<std::size_t>(p - begin);
+    }
+  }
+  ended = false;
+  return bytes.size();
+}
+
 bool EscapeParser::first(std::uint8_t c, Dialect dialect) {
   // The text buffer is not cleared: only its first textLength bytes count.
   command_.intermediate = 0;

@@ -53,6 +53,9 @@ class EscapeParser {
   // The next byte after an ESC. True when it ended the sequence; command() then holds
   // it until the next byte is given.
   bool feed(std::uint8_t c, Dialect dialect);
+  // The bytes after an ESC, fed until one ends the sequence: how many were used, all of
+  // them when none ended it (`ended` says which).
+  std::size_t feedRun(ByteView bytes, Dialect dialect, bool& ended);
   const EscapeCommand& command() const { return command_; }
   // No part of a sequence collected: the next byte is the first after an ESC.
   bool atStart() const { return stage_ == Stage::Start; }

@@ -12,6 +12,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
+#include "platform/working_directory.h"
 
 namespace corvane {
 namespace {
@@ -251,13 +252,9 @@ int LinuxFileSystem::changeDirectory(ByteView path) {
 
 int LinuxFileSystem::currentDirectory(ByteView drive, Bytes& answer) {
   if (drive.empty() || !((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'))) return 15;
-  std::string buffer(256, '\0');
-  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-    if (errno == ENOENT) return 3;
-    if (errno != ERANGE) return 31;
-    buffer.resize(buffer.size() * 2);
-  }
-  answer = dosDirectoryText(buffer.c_str());
+  std::string path;
+  if (const int error = workingDirectory(path)) return error == ENOENT ? 3 : 31;
+  answer = dosDirectoryText(path.c_str());
   return 0;
 }
 
