@@ -234,24 +234,27 @@ def startup(names, args):
     print("startup: from the start of the program until its first screen (its ready text)"
           " is on its terminal, %d starts each" % args.starts)
     print("%-8s %10s %10s %10s %6s" % ("program", "median ms", "min ms", "max ms", "ratio"))
-    medians = {}
-    for name in names:
-        times = []
-        for _ in range(args.starts):
+    # The programs take turns, start by start, so that a change in the machine's load
+    # during the run falls on all of them alike.
+    times = {name: [] for name in names}
+    for _ in range(args.starts):
+        for name in names:
             line = programs.Line()
             work = tempfile.mkdtemp(prefix="corvane-bench-")
             prog = None
             try:
                 prog = programs.start(name, line, work, args.corvane, "TTY", args.wrap)
                 prog.wait_started(limit=120 if args.wrap else 10, settle=0)
-                times.append(prog.ready_seconds * 1e3)
+                times[name].append(prog.ready_seconds * 1e3)
             finally:
                 if prog:
                     prog.stop()
                 line.close()
                 shutil.rmtree(work, ignore_errors=True)
-        medians[name] = statistics.median(times)
-        print("%-8s %10.1f %10.1f %10.1f %6s" % (name, medians[name], min(times), max(times),
+    medians = {}
+    for name in names:
+        medians[name] = statistics.median(times[name])
+        print("%-8s %10.1f %10.1f %10.1f %6s" % (name, medians[name], min(times[name]), max(times[name]),
                                                  ratio(medians[name], medians.get("corvane"))))
     print("(ready texts: corvane \"===Proceed...\", picocom \"Terminal ready\", minicom \"Press"
           " CTRL-A Z\", C-Kermit \"Connecting to\", tio \"Connected\", screen its cleared window)")
