@@ -10,6 +10,26 @@ bool isParameterByte(std::uint8_t c) { return (c >= '0' && c <= '9') || c == ';'
 
 }  // namespace
 
+// A parameter byte (a digit, ';' or '?'). Past 255 bytes of text nothing more is kept,
+// the parameters included; past the tenth parameter values are dropped; a value stops
+// growing at 32767.
+inline void EscapeParser::collect(std::uint8_t c) {
+  EscapeCommand& cmd = command_;
+  if (cmd.textLength >= kMaxParameterText) return;
+  cmd.textBytes[cmd.textLength++] = static_cast<char>(c);
+  if (c <= '9') {  // a digit, the commonest
+    if (index_ < kMaxParameters) {
+      int& v = cmd.values[index_];
+      v = std::min(v * 10 + (c - '0'), kMaxParameterValue);
+    }
+  } else if (c == ';') {
+    ++index_;
+    if (index_ < kMaxParameters) cmd.count = index_ + 1;
+  } else if (cmd.textLength == 1) {
+    cmd.leader = '?';
+  }
+}
+
 bool EscapeParser::feed(std::uint8_t c, Dialect dialect) {
   switch (stage_) {
     case Stage::AddressRow:
@@ -78,22 +98,6 @@ bool EscapeParser::first(std::uint8_t c, Dialect dialect) {
     return false;
   }
   return end(EscapeCommand::Kind::Escape, c);
-}
-
-// Past 255 bytes of text nothing more is kept, the parameters included; past the
-// tenth parameter values are dropped; a value stops growing at 32767.
-void EscapeParser::collect(std::uint8_t c) {
-  EscapeCommand& cmd = command_;
-  if (cmd.textLength >= kMaxParameterText) return;
-  if (cmd.textLength == 0 && c == '?') cmd.leader = '?';
-  cmd.textBytes[cmd.textLength++] = static_cast<char>(c);
-  if (c == ';') {
-    ++index_;
-    if (index_ < kMaxParameters) cmd.count = index_ + 1;
-  } else if (c != '?' && index_ < kMaxParameters) {
-    int& v = cmd.values[index_];
-    v = std::min(v * 10 + (c - '0'), kMaxParameterValue);
-  }
 }
 
 bool EscapeParser::end(EscapeCommand::Kind kind, std::uint8_t final) {
