@@ -23,10 +23,11 @@ bool hasMarker(File& file) {
   return file.recordCount() > 0 && file.readRecord(1).compare(0, kMarkerLength, kFileMarker) == 0;
 }
 
-// Record 1, then the 40 empty keys, in record order.
+// Record 1, then the 40 empty keys, in one write.
 void initialise(File& file) {
-  file.writeRecord(1, markerRecord());
-  for (int n = 1; n <= kFunctionKeyCount; ++n) writeKeyRecord(file, n, {});
+  Bytes records = markerRecord();
+  for (int n = 1; n <= kFunctionKeyCount; ++n) records += keyRecordBytes({});
+  file.writeRecords(1, records);
 }
 
 // The key file, and whether it was initialised just now (its keys are then all empty).

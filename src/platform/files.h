@@ -28,6 +28,15 @@ class File {
   // record reads padded with NULs. Writing pads the record to 128 bytes.
   virtual Bytes readRecord(long number) = 0;
   virtual void writeRecord(long number, ByteView bytes) = 0;
+  // Records first, first + 1, ... from `bytes`, 128 of them each (the last padded), as
+  // one write where the file can.
+  virtual void writeRecords(long first, ByteView bytes) {
+    std::size_t at = 0;
+    do {
+      writeRecord(first++, bytes.substr(at, kRecordSize));
+      at += kRecordSize;
+    } while (at < bytes.size());
+  }
   virtual long recordCount() = 0;
   virtual long size() = 0;
   // Flushes and closes; write errors that were held back are reported here.

@@ -74,14 +74,20 @@ class PosixFile : public File {
   }
 
   void writeRecord(long number, ByteView bytes) override {
-    require(mode_ == OpenMode::Output || mode_ == OpenMode::Records, "write a record of");
     if (bytes.size() > kRecordSize) fail(ErrorCondition::IllegalFunctionCall, path_ + ": record longer than 128 bytes");
-    off_t offset = recordOffset(number);
-    Bytes record(bytes);
-    record.resize(kRecordSize, '\0');
+    writeRecords(number, bytes);
+  }
+
+  void writeRecords(long first, ByteView bytes) override {
+    require(mode_ == OpenMode::Output || mode_ == OpenMode::Records, "write a record of");
+    const std::size_t records = std::max<std::size_t>(1, (bytes.size() + kRecordSize - 1) / kRecordSize);
+    recordOffset(first + static_cast<long>(records) - 1);  // the last one's number is checked too
+    const off_t offset = recordOffset(first);
+    Bytes padded(bytes);
+    padded.resize(records * kRecordSize, '\0');
     std::size_t done = 0;
-    while (done < kRecordSize) {
-      ssize_t r = ::pwrite(fd_, record.data() + done, kRecordSize - done, offset + static_cast<off_t>(done));
+    while (done < padded.size()) {
+      ssize_t r = ::pwrite(fd_, padded.data() + done, padded.size() - done, offset + static_cast<off_t>(done));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) failErrno(errno, "write " + path_);
       if (r == 0) failErrno(ENOSPC, "write " + path_);

@@ -61,6 +61,13 @@ TEST_F(LinuxFileSystemTest, RecordsRoundTripPaddedWithHolesAndEnd) {
   again->writeRecord(1, "b");  // rewriting a record keeps the others
   EXPECT_EQ(again->readRecord(1), "b" + std::string(127, '\0'));
   EXPECT_EQ(again->readRecord(3).substr(0, 5), "short");
+  // Several records in one write, the last padded; those around them stay.
+  again->writeRecords(2, std::string(128, 'c') + "dd");
+  EXPECT_EQ(again->readRecord(1), "b" + std::string(127, '\0'));
+  EXPECT_EQ(again->readRecord(2), std::string(128, 'c'));
+  EXPECT_EQ(again->readRecord(3), "dd" + std::string(126, '\0'));
+  EXPECT_EQ(again->recordCount(), 3);
+  EXPECT_EQ(conditionOf([&] { again->writeRecords(0, "x"); }), ErrorCondition::IllegalFunctionCall);
   again->close();
 }
 
