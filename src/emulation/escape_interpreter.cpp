@@ -1,8 +1,8 @@
 #include "emulation/escape_interpreter.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 
 #include "emulation/printout.h"
 #include "emulation/screen_ops.h"
@@ -304,12 +304,12 @@ void showUnknown(Terminal& t, const EscapeCommand& cmd) {
 }
 
 void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
-  const FinalIndex* index = &kDesignationIndex;
+  const FinalIndex* index = nullptr;
   switch (cmd.kind) {
     case EscapeCommand::Kind::Address: address(t, cmd); return;
     case EscapeCommand::Kind::Escape: index = dialect == Dialect::Ansi ? &kAnsiEscapeIndex : &kVt52EscapeIndex; break;
     case EscapeCommand::Kind::ControlSequence: index = &kControlSequenceIndex; break;
-    case EscapeCommand::Kind::Designation: break;
+    case EscapeCommand::Kind::Designation: index = &kDesignationIndex; break;
   }
   if (const Entry* entry = (*index)[cmd.final]) {
     act(t, entry->command, cmd);
