@@ -177,6 +177,21 @@ TEST(CommandLine, UsageNamesEveryOption) {
   }
 }
 
+// A relative device is made absolute from the working directory; when that directory
+// has been removed, the run is refused with the reason instead.
+TEST(CommandLine, RelativeDeviceInARemovedDirectoryIsRefused) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path gone = before / "removed-working-directory";
+  std::filesystem::create_directory(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  const CommandLine parsed = parseCommandLine(Edition::current(), {"corvane", "pts/3"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(parsed.exitStatus, 2);
+  EXPECT_EQ(parsed.message, refusal("device name 'pts/3' is relative, and the current directory cannot be found "
+                                    "(No such file or directory)"));
+}
+
 // The scan starts afresh on every call, as it must when getopt's state was left
 // part-way through an earlier command line.
 TEST(CommandLine, ParsesAgainAfterAnEarlierRefusal) {
