@@ -3,7 +3,6 @@ beside the same input shown without a capture. The capture should cost nothing t
 shows: every chunk goes to the file with one write before the next is read."""
 
 import os
-import select
 import shutil
 import tempfile
 import time
@@ -41,34 +40,21 @@ def _run(corvane, data, marker, limit, capture):
         prog.wait_started()
         if capture:
             _start_capture(prog, b"CAPTURE.TXT")
-        view = memoryview(data)
-        pos, tail = 0, b""
+        tail = b""
         cpu0 = measure.cpu_seconds(prog.pid)
         start = time.monotonic()
-        while time.monotonic() - start < limit:
-            writers = [line.master] if pos < len(data) else []
-            r, w, _ = select.select([prog.terminal, line.master], writers, [], 1.0)
-            if line.master in r:
-                try:
-                    os.read(line.master, 1 << 16)
-                except (BlockingIOError, OSError):
-                    pass
-            if prog.terminal in r:
-                try:
-                    chunk = os.read(prog.terminal, 1 << 16)
-                except (BlockingIOError, OSError):
-                    chunk = b""
-                if marker in tail + chunk:
-                    seconds = time.monotonic() - start
-                    cpu = measure.cpu_seconds(prog.pid) - cpu0
-                    captured = os.path.getsize(os.path.join(work, "CAPTURE.TXT")) if capture else 0
-                    return seconds, cpu, captured
-                tail = (tail + chunk)[-len(marker):]
-            if w:
-                try:
-                    pos += os.write(line.master, view[pos:pos + (1 << 16)])
-                except BlockingIOError:
-                    pass
+
+        def shown(chunk):
+            nonlocal tail
+            found = marker in tail + chunk
+            tail = (tail + chunk)[-len(marker):]
+            return found
+
+        if programs.flood(prog, line, data, shown, limit):
+            seconds = time.monotonic() - start
+            cpu = measure.cpu_seconds(prog.pid) - cpu0
+            captured = os.path.getsize(os.path.join(work, "CAPTURE.TXT")) if capture else 0
+            return seconds, cpu, captured
         return None, measure.cpu_seconds(prog.pid) - cpu0, 0
     finally:
         if prog:

@@ -140,40 +140,21 @@ def run_display(name, kind, data, args):
     try:
         prog = programs.start(name, line, work, args.corvane, TERM_TYPE[kind], args.wrap)
         prog.wait_started(limit=120 if args.wrap else 10)
-        view = memoryview(data)
-        pos, tail, shown, glyphs = 0, b"", 0, False
+        tail, shown, glyphs = b"", 0, False
         cpu0 = measure.cpu_seconds(prog.pid)
         start = time.monotonic()
 
-        def result(seconds):
-            return Result(seconds, measure.cpu_seconds(prog.pid) - cpu0, shown,
-                          measure.peak_rss_kb(prog.pid), glyphs)
+        def on_terminal(chunk):
+            nonlocal tail, shown, glyphs
+            shown += len(chunk)
+            glyphs = glyphs or ESC_GLYPH in tail + chunk
+            found = MARKER in tail + chunk
+            tail = (tail + chunk)[-len(MARKER):]
+            return found
 
-        while True:
-            if time.monotonic() - start > args.limit:
-                return result(None)
-            writers = [line.master] if pos < len(data) else []
-            r, w, _ = select.select([prog.terminal, line.master], writers, [], 1.0)
-            if line.master in r:
-                try:  # what the program sends back (XOFF/XON included) is read and dropped
-                    os.read(line.master, 1 << 16)
-                except (BlockingIOError, OSError):
-                    pass
-            if prog.terminal in r:
-                try:
-                    chunk = os.read(prog.terminal, 1 << 16)
-                except (BlockingIOError, OSError):
-                    chunk = b""
-                shown += len(chunk)
-                glyphs = glyphs or ESC_GLYPH in tail + chunk
-                if MARKER in tail + chunk:
-                    return result(time.monotonic() - start)
-                tail = (tail + chunk)[-len(MARKER):]
-            if w:
-                try:
-                    pos += os.write(line.master, view[pos:pos + (1 << 16)])
-                except BlockingIOError:
-                    pass
+        done = programs.flood(prog, line, data, on_terminal, args.limit)
+        return Result(time.monotonic() - start if done else None, measure.cpu_seconds(prog.pid) - cpu0, shown,
+                      measure.peak_rss_kb(prog.pid), glyphs)
     finally:
         if prog:
             prog.stop()

@@ -155,6 +155,36 @@ class Program:
         os.close(self.terminal)
 
 
+def flood(prog, line, data, shown, limit):
+    """Writes `data` into the line whenever the pseudo-terminal takes more (ignoring
+    XOFF/XON: what the program sends back is read and dropped) and hands every chunk the
+    program writes to its terminal to `shown`, until `shown` answers True (then True) or
+    `limit` seconds have gone (then False)."""
+    view = memoryview(data)
+    pos, start = 0, time.monotonic()
+    while time.monotonic() - start < limit:
+        writers = [line.master] if pos < len(data) else []
+        r, w, _ = select.select([prog.terminal, line.master], writers, [], 1.0)
+        if line.master in r:
+            try:
+                os.read(line.master, 1 << 16)
+            except (BlockingIOError, OSError):
+                pass
+        if prog.terminal in r:
+            try:
+                chunk = os.read(prog.terminal, 1 << 16)
+            except (BlockingIOError, OSError):
+                chunk = b""
+            if shown(chunk):
+                return True
+        if w:
+            try:
+                pos += os.write(line.master, view[pos:pos + (1 << 16)])
+            except BlockingIOError:
+                pass
+    return False
+
+
 def start(name, line, workdir, corvane, term_type="TTY", wrapper=()):
     """Starts program `name` in `workdir` on `line`; `wrapper` (a command and its
     arguments, such as valgrind's) runs corvane."""

@@ -11,6 +11,7 @@
 #include "core/session_terminal.h"
 #include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
+#include "platform/control_codes.h"
 #include "transfer/capture.h"
 
 namespace corvane {
@@ -20,11 +21,6 @@ namespace {
 constexpr std::size_t kLowWater = 128;     // free bytes in the receive queue
 constexpr std::size_t kLongestText = 255;  // the longest chunk and print buffer
 constexpr std::size_t kPrinterFlushAt = 220;
-
-constexpr char kBackspace = 8;
-constexpr char kLineFeed = 10;
-constexpr char kReturn = 13;
-constexpr char kEscape = 27;
 
 // Replacements are at most one byte, so the chunk never grows and is rewritten in
 // place; deleting NULs right after each pair's replacement is the same as a pass of

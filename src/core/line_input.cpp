@@ -3,14 +3,12 @@
 #include <cstdint>
 
 #include "core/screen_text.h"
+#include "platform/control_codes.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kReturn = 13;
-constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kNulScan = 3;  // NUL followed by 3: the byte 0 typed as Ctrl-@
 
 Bytes readInto(Session& session, std::size_t maxLength, Bytes text) {
@@ -72,6 +70,5 @@ void showTyped(Session& session, ByteView text) {
 }
 
 void eraseLeft(Session& session) { session.screen().writeText("\x1d \x1d"); }
-
 
 }  // namespace corvane

@@ -5,13 +5,12 @@
 
 #include "core/line_input.h"
 #include "core/screen_text.h"
+#include "platform/control_codes.h"
 #include "settings/defaults_table.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr char kEscape = '\x1b';
 
 FieldEnd endOf(ByteView text) {
   if (text.empty()) return FieldEnd::Enter;

@@ -9,6 +9,7 @@
 #include "core/resume.h"
 #include "core/screen_text.h"
 #include "core/status_line.h"
+#include "platform/control_codes.h"
 
 namespace corvane {
 
@@ -27,8 +28,6 @@ constexpr std::size_t kCutTo = kAltKeyLength - 1;
 constexpr char kPointer = '\x10';
 constexpr char kLeftBracket = '\xc6';   // ╞
 constexpr char kRightBracket = '\xb5';  // ╡
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
 
 bool anyAltKeyString(const Session& session) {
   const auto& keys = session.state.macros.tempAltStrings;
@@ -72,7 +71,7 @@ class AltKeyEntry {
         }
         continue;
       }
-      if (!key->extended && key->code == kEnter) return finish();
+      if (!key->extended && key->code == kReturn) return finish();
       takeKey(*key);
     }
   }
@@ -151,7 +150,7 @@ class AltKeyEntry {
     put(column + 1, Bytes("    ") + kRightBracket);
     const ByteView sub = st_.crSubstitute;
     const bool substitute = !key.extended && !sub.empty() && static_cast<std::uint8_t>(sub[0]) == key.code;
-    buffer_ += substitute ? Bytes(1, static_cast<char>(kEnter)) : typed;
+    buffer_ += substitute ? Bytes(1, static_cast<char>(kReturn)) : typed;
   }
 
   std::optional<Bytes> finish() {

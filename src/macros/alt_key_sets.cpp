@@ -8,6 +8,7 @@
 #include "core/line_input.h"
 #include "core/screen_text.h"
 #include "macros/alt_key_entry.h"
+#include "platform/control_codes.h"
 #include "settings/item_reader.h"
 
 namespace corvane {
@@ -17,7 +18,6 @@ namespace {
 constexpr int kAltKeyCount = 10;
 // As long as the other file-name prompts allow.
 constexpr int kNameLimit = 128;
-constexpr char kReturn = '\r';
 // Ten items of at most 255 bytes, with room for the blank lines and spaces of a
 // hand-written file; whatever lies beyond cannot hold one of the ten.
 constexpr std::size_t kLongestSetFile = 64 * 1024;

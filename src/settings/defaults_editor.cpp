@@ -9,6 +9,7 @@
 #include "core/session_terminal.h"
 #include "core/status_line.h"
 #include "emulation/screen_ops.h"
+#include "platform/control_codes.h"
 #include "platform/failure.h"
 #include "settings/defaults_table.h"
 
@@ -16,7 +17,6 @@ namespace corvane {
 
 namespace {
 
-constexpr char kEscape = 27;
 constexpr int kMessageRow = 22;
 constexpr int kInstructionRow = 21;
 constexpr int kRowWidth = 79;

@@ -6,6 +6,7 @@
 #include "core/error_handler.h"
 #include "core/line_input.h"
 #include "core/screen_text.h"
+#include "platform/control_codes.h"
 #include "platform/scan_codes.h"
 #include "settings/comm_params_menu.h"
 
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kMaxAnswer = 128;
 constexpr int kAnswerColumn = 18;
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
 
 void beep(Session& session) { session.platform.speaker().beep(); }
 
@@ -96,7 +95,7 @@ std::optional<Answer> readAnswer(Session& session, FileCommand command) {
   Bytes start;
   for (;;) {
     const Key key = waitKey(session.platform);
-    if (!key.extended && (key.code == kEnter || key.code == kBackspace)) {
+    if (!key.extended && (key.code == kReturn || key.code == kBackspace)) {
       st.lastSpecs.working.clear();
       printLine(session);
       return Answer{true, {}};

@@ -1,14 +1,12 @@
 #include "transfer/text_lines.h"
 
 #include "core/error_handler.h"
+#include "platform/control_codes.h"
 
 namespace corvane {
 
 namespace {
 constexpr std::size_t kReadSize = 4096;
-constexpr char kReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kCtrlZ = 26;
 }  // namespace
 
 bool TextLines::fill() {

@@ -11,6 +11,7 @@
 #include "core/resume.h"
 #include "core/screen_text.h"
 #include "core/status_line.h"
+#include "platform/control_codes.h"
 #include "platform/scan_codes.h"
 #include "settings/defaults_table.h"
 #include "transfer/xmodem_send.h"
@@ -19,9 +20,6 @@ namespace corvane {
 
 namespace {
 
-constexpr char kLineFeed = 10;
-constexpr char kReturn = 13;
-constexpr char kCtrlZ = 26;
 constexpr int kFigureColumn = 74;
 constexpr std::size_t kLongestBatch = 128;
 
