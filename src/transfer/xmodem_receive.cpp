@@ -237,6 +237,9 @@ Receiver::Step Receiver::acceptBlock(ByteView data) {
 }
 
 Receiver::Step Receiver::badBlock() {
+  // What is left of the bad block goes first: a byte of it kept would stand before the
+  // resent block and spoil every later one the same way.
+  purgeLine(session_);
   send(kNak);
   if (++errors_ >= kErrorLimit) return Step::ReceiverCancels;
   return Step::NextBlock;
