@@ -19,23 +19,13 @@ Bytes markerRecord() {
   return record;
 }
 
-bool hasMarker(File& file) {
-  return file.recordCount() > 0 && file.readRecord(1).compare(0, kMarkerLength, kFileMarker) == 0;
-}
+bool startsWithMarker(ByteView records) { return records.substr(0, kMarkerLength) == kFileMarker; }
 
 // Record 1, then the 40 empty keys, in one write.
 void initialise(File& file) {
   Bytes records = markerRecord();
   for (int n = 1; n <= kFunctionKeyCount; ++n) records += keyRecordBytes({});
   file.writeRecords(1, records);
-}
-
-// The key file, and whether it was initialised just now (its keys are then all empty).
-std::unique_ptr<File> openKeyFileTelling(Session& session, bool& initialised) {
-  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
-  initialised = !hasMarker(*file);
-  if (initialised) initialise(*file);
-  return file;
 }
 
 }  // namespace
@@ -59,8 +49,9 @@ Bytes keyRecordString(ByteView record) {
 }
 
 std::unique_ptr<File> openKeyFile(Session& session) {
-  bool initialised = false;
-  return openKeyFileTelling(session, initialised);
+  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
+  if (!startsWithMarker(file->readRecords(1, 1))) initialise(*file);
+  return file;
 }
 
 void writeKeyRecord(File& file, int n, ByteView text) { file.writeRecord(n + 1, keyRecordBytes(text)); }
@@ -74,13 +65,18 @@ Bytes readKeyRecord(File& file, int n) {
   }
 }
 
+// The marker and the keys in one read; a key past a short file's end is empty.
 void loadKeyFile(Session& session) {
-  bool initialised = false;
-  std::unique_ptr<File> file = openKeyFileTelling(session, initialised);
+  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
   std::array<Bytes, kFunctionKeyCount> strings;
   try {
-    for (int n = 1; n <= kFunctionKeyCount && !initialised; ++n) {
-      strings[static_cast<std::size_t>(n - 1)] = keyRecordString(readKeyRecord(*file, n));
+    const Bytes records = file->readRecords(1, kFunctionKeyCount + 1);
+    if (!startsWithMarker(records)) {
+      initialise(*file);
+    } else {
+      for (std::size_t n = 1; n * kRecordSize < records.size(); ++n) {
+        strings[n - 1] = keyRecordString(ByteView(records).substr(n * kRecordSize, kRecordSize));
+      }
     }
   } catch (const Failure&) {
     closeSlotQuietly(file);

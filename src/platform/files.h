@@ -28,6 +28,9 @@ class File {
   // record reads padded with NULs. Writing pads the record to 128 bytes.
   virtual Bytes readRecord(long number) = 0;
   virtual void writeRecord(long number, ByteView bytes) = 0;
+  // Records first, first + 1, ... up to `count` of them, end to end, fewer where the file
+  // ends (empty when it ends before `first`); as one read where the file can.
+  virtual Bytes readRecords(long first, long count);
   // Records first, first + 1, ... from `bytes`, 128 of them each (the last padded), as
   // one write where the file can.
   virtual void writeRecords(long first, ByteView bytes) {

@@ -58,18 +58,26 @@ class PosixFile : public File {
   }
 
   Bytes readRecord(long number) override {
+    Bytes out = readRecords(number, 1);
+    if (out.empty()) fail(ErrorCondition::InputPastEnd, path_ + ": no record " + std::to_string(number));
+    return out;
+  }
+
+  Bytes readRecords(long first, long count) override {
     require(mode_ == OpenMode::Input || mode_ == OpenMode::Records, "read a record of");
-    off_t offset = recordOffset(number);
-    Bytes out(kRecordSize, '\0');
+    if (count < 1) return {};
+    recordOffset(first + count - 1);  // the last one's number is checked too
+    const off_t offset = recordOffset(first);
+    Bytes out(static_cast<std::size_t>(count) * kRecordSize, '\0');
     std::size_t got = 0;
-    while (got < kRecordSize) {
-      ssize_t r = ::pread(fd_, out.data() + got, kRecordSize - got, offset + static_cast<off_t>(got));
+    while (got < out.size()) {
+      ssize_t r = ::pread(fd_, out.data() + got, out.size() - got, offset + static_cast<off_t>(got));
       if (r < 0 && errno == EINTR) continue;
       if (r < 0) failErrno(errno, "read " + path_);
       if (r == 0) break;
       got += static_cast<std::size_t>(r);
     }
-    if (got == 0) fail(ErrorCondition::InputPastEnd, path_ + ": no record " + std::to_string(number));
+    out.resize((got + kRecordSize - 1) / kRecordSize * kRecordSize);  // a short last record padded with NULs
     return out;
   }
 

@@ -18,7 +18,6 @@
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
-#include "platform/terminal_type.h"
 #include "platform/termios_serial_line.h"
 
 namespace corvane {
@@ -68,8 +67,8 @@ struct LinuxPlatform::Parts {
 };
 
 LinuxPlatform::LinuxPlatform() {
-  requireUsableTerminal(stdout);  // before the terminal is touched at all
   parts_ = std::make_unique<Parts>(this);
+  parts_->terminal.askAltSendsEscape();  // the renderer has accepted the terminal
   parts_->screen.setBell([this] { parts_->speaker.beep(); });
   // The first picture is the one the program draws before it first waits, not the blank
   // screen a busy start-up would show on its way there.

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "platform/cp437.h"
+#include "platform/terminal_type.h"
 
 namespace corvane {
 namespace {
@@ -38,10 +39,19 @@ std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
 }
 
 NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType) : out_(out) {
+  const char* type = terminalTypeName(terminalType);
   chooseUtf8Locale();
-  term_ = newterm(terminalType, out, in);
-  if (!term_) throw std::runtime_error("the terminal cannot be set up for drawing");
+  // Until the first draw, newterm has only read the description and set the mode: a
+  // terminal refused here has been sent nothing.
+  term_ = newterm(type, out, in);
+  if (!term_) throw std::runtime_error(std::string("unknown terminal type ") + type);
   set_term(term_);
+  try {
+    requireCursorAddressing(type);
+  } catch (...) {
+    delscreen(term_);
+    throw;
+  }
   // newterm leaves the terminal in cbreak mode, which lets Ctrl-C raise a signal again.
   raw();
   noecho();

@@ -30,9 +30,9 @@ class NcursesRenderer {
   // Takes over the terminal written through `out` and read through `in` (the user's
   // tty); `terminalType` null means $TERM. Sets the character-type locale to the
   // user's, or C.UTF-8 when that one is not UTF-8, so that the glyphs can be drawn; the
-  // other locale categories stay as they are (numbers keep their C form). The terminal
-  // type is one requireUsableTerminal has accepted; std::runtime_error when ncurses
-  // cannot set it up all the same.
+  // other locale categories stay as they are (numbers keep their C form).
+  // std::runtime_error, with a message for the user, when the terminal type is unknown
+  // or cannot place the cursor; nothing has been drawn then.
   NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType = nullptr);
   ~NcursesRenderer();  // ends ncurses: the terminal's own screen and cursor come back
   NcursesRenderer(const NcursesRenderer&) = delete;

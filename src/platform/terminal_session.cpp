@@ -52,6 +52,10 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
     active_.store(nullptr);
     throw std::system_error(error, std::generic_category(), "terminal raw mode");
   }
+}
+
+void TerminalSession::askAltSendsEscape() noexcept {
+  if (altAsked_.exchange(true)) return;
   writeAll(fd_, kAltSendsEscape);
 }
 
@@ -65,7 +69,7 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::restore() noexcept {
   if (restored_.exchange(true)) return;
   int saved = errno;  // a signal handler must leave errno as it found it
-  writeAll(fd_, kAltRestored);  // before the mode, whose TCSADRAIN lets it reach the terminal
+  if (altAsked_.load()) writeAll(fd_, kAltRestored);  // before the mode, whose TCSADRAIN lets it reach the terminal
   tcsetattr(fd_, TCSADRAIN, &saved_);
   errno = saved;
 }

@@ -1,15 +1,16 @@
 // Whether the screen can be drawn in the user's terminal at all, decided from its
-// terminal description alone.
+// terminal description.
 #pragma once
-#include <cstdio>
 
 namespace corvane {
 
-// Throws std::runtime_error, with a message for the user, when the terminal type
-// (`terminalType`, or $TERM when null) is unknown or cannot place the cursor (dumb, a
-// printing terminal). Writes nothing to the terminal and leaves its mode alone, so it
-// can run before anything else touches the terminal. `out` is the terminal that would
-// be drawn into.
-void requireUsableTerminal(std::FILE* out, const char* terminalType = nullptr);
+// The terminal type to draw for: `terminalType`, or $TERM when null. Throws
+// std::runtime_error, with a message for the user, when there is none.
+const char* terminalTypeName(const char* terminalType);
+
+// Throws std::runtime_error, with a message for the user, when the terminal whose
+// description ncurses has loaded (the current one) cannot place the cursor: dumb, a
+// printing terminal. `name` is its type, for the message.
+void requireCursorAddressing(const char* name);
 
 }  // namespace corvane

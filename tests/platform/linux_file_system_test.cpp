@@ -12,6 +12,7 @@
 
 #include "failure_condition.h"
 #include "platform/dos_path.h"
+#include "platform/fault_file_system.h"
 #include "temp_dir.h"
 
 namespace corvane {
@@ -69,6 +70,23 @@ TEST_F(LinuxFileSystemTest, RecordsRoundTripPaddedWithHolesAndEnd) {
   EXPECT_EQ(again->recordCount(), 3);
   EXPECT_EQ(conditionOf([&] { again->writeRecords(0, "x"); }), ErrorCondition::IllegalFunctionCall);
   again->close();
+}
+
+// Several records in one read, as the plain file and the default of a wrapping file
+// give them: fewer where the file ends, the short last one padded.
+TEST_F(LinuxFileSystemTest, RecordsReadTogetherStopAtTheEnd) {
+  writeFile("keys.rec", std::string(128, 'a') + std::string(128, 'b') + "cc");
+  auto plain = fs.open("KEYS.REC", OpenMode::Records);
+  FaultFileSystem faults(fs);
+  auto wrapped = faults.open("KEYS.REC", OpenMode::Records);
+  for (File* file : {plain.get(), wrapped.get()}) {
+    EXPECT_EQ(file->readRecords(1, 2), std::string(128, 'a') + std::string(128, 'b'));
+    EXPECT_EQ(file->readRecords(2, 41), std::string(128, 'b') + "cc" + std::string(126, '\0'));
+    EXPECT_EQ(file->readRecords(4, 3), "");
+    EXPECT_EQ(conditionOf([&] { file->readRecords(0, 1); }), ErrorCondition::IllegalFunctionCall);
+  }
+  faults.setNotReady(true);
+  EXPECT_EQ(conditionOf([&] { wrapped->readRecords(1, 2); }), ErrorCondition::DiskNotReady);
 }
 
 TEST_F(LinuxFileSystemTest, ShortLastRecordReadsPaddedWithNuls) {

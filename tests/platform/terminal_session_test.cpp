@@ -54,11 +54,23 @@ TEST(TerminalSession, AsksForEscPrefixedAltAndGivesTheSavedModeBack) {
   PtyPair pty;
   {
     TerminalSession session(pty.slave);
+    EXPECT_TRUE(nothingMoreWritten(pty)) << "the Alt mode before it was asked for";
+    session.askAltSendsEscape();
+    session.askAltSendsEscape();
     EXPECT_EQ(written(pty, kAltOn.size()), kAltOn);
     session.restore();
-    EXPECT_EQ(written(pty, kAltBack.size()), kAltBack);
+    EXPECT_EQ(written(pty, kAltBack.size()), kAltBack) << "asked twice";
   }
   EXPECT_TRUE(nothingMoreWritten(pty)) << "restored twice";
+}
+
+// A terminal refused before the Alt mode was asked for is sent nothing at all.
+TEST(TerminalSession, NeverAskedGivesBackTheModeAlone) {
+  PtyPair pty;
+  const struct termios before = pty.slaveMode();
+  { TerminalSession session(pty.slave); }
+  EXPECT_TRUE(sameMode(pty.slaveMode(), before));
+  EXPECT_TRUE(nothingMoreWritten(pty));
 }
 
 TEST(TerminalSession, ControlKeysArriveAsBytesAndTheModeComesBackExactly) {
@@ -134,8 +146,8 @@ TEST(TerminalSession, EveryWayOutRestoresTheMode) {
       struct rlimit noCore {0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       auto* session = new TerminalSession(pty.slave);  // never destroyed
+      session->askAltSendsEscape();
       if (pty.slaveMode().c_lflag & ICANON) _exit(3);
-      (void)session;
       switch (c.end) {
         case End::Exit:
           std::exit(0);

@@ -21,7 +21,6 @@
 #include "platform/terminal_bell.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_session.h"
-#include "platform/terminal_type.h"
 
 namespace corvane {
 namespace {
@@ -88,9 +87,9 @@ int run(const std::string& scenario, const char* resultFile) {
   sigprocmask(SIG_BLOCK, &signals, nullptr);
   int sfd = signalfd(-1, &signals, 0);
   {
-    requireUsableTerminal(stdout);
     TerminalSession session(STDIN_FILENO);
     NcursesRenderer renderer(stdout, stdin);
+    session.askAltSendsEscape();
     LinuxClock clock;
     TerminalBell bell(STDOUT_FILENO);
     TerminalKeyboard keyboard(STDIN_FILENO, clock, bell);
