@@ -31,6 +31,10 @@ void chooseUtf8Locale() {
 // The terminal's DECSCUSR styles of the PC's blinking cursors.
 constexpr int kBlinkingBlock = 1, kBlinkingUnderline = 3;
 
+// The PC's blank cell (grey on black): what erasing leaves, and what columns past a
+// 40-column screen's width show.
+const Screen::Code kBlank = Screen::codeOf(Cell{});
+
 }  // namespace
 
 std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
@@ -65,9 +69,20 @@ NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* term
     colours_ = true;
     sixteenColours_ = COLORS >= 16;
   }
+  // Erasing fills the window with the PC's blank, so a repaint sends only the other cells.
+  const Look& blank = lookOf(kBlank >> 8);
+  cchar_t background;
+  const wchar_t space[2] = {L' ', L'\0'};
+  setcchar(&background, space, blank.attributes, blank.pair, nullptr);
+  wbkgrndset(stdscr, &background);
   char name[] = "Ss";
   const char* style = tigetstr(name);
   if (style && style != reinterpret_cast<const char*>(-1)) cursorStyle_ = style;
+  // Until it has once been left, ncurses (6.4) takes itself for a terminfo program and
+  // flushes its output at every cursor movement: a write of a few bytes each, dozens
+  // a frame. Left here, before anything is drawn, its first refresh resumes it, and
+  // from then on a frame goes out in one write.
+  endwin();
 }
 
 NcursesRenderer::~NcursesRenderer() {
@@ -146,25 +161,24 @@ void NcursesRenderer::draw(const Screen& screen) {
   bool changed = false;
   if (!valid_) {
     erase();
-    changed = true;
+    for (auto& row : drawn_) row.fill(kBlank);
+    valid_ = changed = true;
   }
-  // Columns past a 40-column screen's width show as blank cells of the default look.
-  static const Screen::Code kOutside = Screen::codeOf(Cell{});
   for (int r = 1; r <= Screen::kRows; ++r) {
     Screen::Row want = screen.rowCodes(r);
-    std::fill(want.begin() + screen.width(), want.end(), kOutside);
+    std::fill(want.begin() + screen.width(), want.end(), kBlank);
     auto& shown = drawn_[r - 1];
-    if (valid_ && want == shown) continue;
+    if (want == shown) continue;
     // Only the cells that changed go to ncurses, in runs: stdscr holds the others.
     for (int c = 0; c < Screen::kMaxColumns;) {
-      if (valid_ && want[c] == shown[c]) {
+      if (want[c] == shown[c]) {
         ++c;
         continue;
       }
       std::array<cchar_t, Screen::kMaxColumns> run;
       int n = 0;
       const int from = c;
-      for (; c < Screen::kMaxColumns && !(valid_ && want[c] == shown[c]); ++c, ++n) {
+      for (; c < Screen::kMaxColumns && want[c] != shown[c]; ++c, ++n) {
         const Look& look = lookOf(want[c] >> 8);
         wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(want[c] & 0xff))), L'\0'};
         setcchar(&run[n], glyph, look.attributes, look.pair, nullptr);
@@ -174,7 +188,6 @@ void NcursesRenderer::draw(const Screen& screen) {
     shown = want;
     changed = true;
   }
-  valid_ = true;
   noticeShown_ = false;
 
   // A PC cursor whose top scan line is in the lower half is an underline.
