@@ -10,24 +10,37 @@ bool isParameterByte(std::uint8_t c) { return (c >= '0' && c <= '9') || c == ';'
 
 }  // namespace
 
-// A parameter byte (a digit, ';' or '?'). Past 255 bytes of text nothing more is kept,
-// the parameters included; past the tenth parameter values are dropped; a value stops
-// growing at 32767.
-inline void EscapeParser::collect(std::uint8_t c) {
+// Parameter bytes (digits, ';' and '?') from p on, up to the first other byte: where
+// that one is, or stop. Past 255 bytes of text nothing more is kept, the parameters
+// included; past the tenth parameter values are dropped; a value stops growing at 32767.
+const std::uint8_t* EscapeParser::collectParameters(const std::uint8_t* p, const std::uint8_t* const stop) {
   EscapeCommand& cmd = command_;
-  if (cmd.textLength >= kMaxParameterText) return;
-  cmd.textBytes[cmd.textLength++] = static_cast<char>(c);
-  if (c <= '9') {  // a digit, the commonest
-    if (index_ < kMaxParameters) {
-      int& v = cmd.values[index_];
-      v = std::min(v * 10 + (c - '0'), kMaxParameterValue);
+  // Worked on in locals, and stored once at the end.
+  std::size_t length = cmd.textLength, index = index_;
+  int value = index < kMaxParameters ? cmd.values[index] : 0;
+  const std::uint8_t* const kept = p + std::min(static_cast<std::ptrdiff_t>(kMaxParameterText - length), stop - p);
+  for (; p < kept; ++p) {
+    const std::uint8_t c = *p;
+    if (static_cast<unsigned>(c - '0') <= 9) {  // a digit, the commonest
+      value = std::min(value * 10 + (c - '0'), kMaxParameterValue);
+    } else if (c == ';') {
+      if (index < kMaxParameters) cmd.values[index] = value;
+      value = 0;
+      if (++index < kMaxParameters) cmd.count = index + 1;
+    } else if (c == '?') {
+      if (length == 0) cmd.leader = '?';
+    } else {
+      break;
     }
-  } else if (c == ';') {
-    ++index_;
-    if (index_ < kMaxParameters) cmd.count = index_ + 1;
-  } else if (cmd.textLength == 1) {
-    cmd.leader = '?';
+    cmd.textBytes[length++] = static_cast<char>(c);
   }
+  if (p == kept) {
+    while (p < stop && isParameterByte(*p)) ++p;
+  }
+  if (index < kMaxParameters) cmd.values[index] = value;
+  cmd.textLength = length;
+  index_ = index;
+  return p;
 }
 
 bool EscapeParser::feed(std::uint8_t c, Dialect dialect) {
@@ -43,7 +56,7 @@ bool EscapeParser::feed(std::uint8_t c, Dialect dialect) {
     case Stage::ControlSequence:
       if (dialect != Dialect::Ansi) break;  // the type changed: c is read as the first byte
       if (isParameterByte(c)) {
-        collect(c);
+        collectParameters(&c, &c + 1);
         return false;
       }
       return end(EscapeCommand::Kind::ControlSequence, c);
@@ -62,7 +75,7 @@ std::size_t EscapeParser::feedRun(ByteView bytes, Dialect dialect, bool& ended) 
   while (p < stop) {
     // The parameters of a control sequence, most of its bytes, in one loop.
     if (stage_ == Stage::ControlSequence && dialect == Dialect::Ansi) {
-      while (p < stop && isParameterByte(*p)) collect(*p++);
+      p = collectParameters(p, stop);
       if (p == stop) break;
     }
     if (feed(*p++, dialect)) {

@@ -64,7 +64,7 @@ class EscapeParser {
   enum class Stage : std::uint8_t { Start, ControlSequence, Designation, AddressRow, AddressColumn };
 
   bool first(std::uint8_t c, Dialect dialect);
-  void collect(std::uint8_t c);
+  const std::uint8_t* collectParameters(const std::uint8_t* p, const std::uint8_t* stop);
   bool end(EscapeCommand::Kind kind, std::uint8_t final);
 
   Stage stage_ = Stage::Start;

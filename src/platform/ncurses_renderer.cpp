@@ -90,7 +90,7 @@ NcursesRenderer::~NcursesRenderer() {
   char name[] = "Se";
   const char* reset = tigetstr(name);
   if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) sendDirectly(reset);
-  endwin();
+  if (!isendwin()) endwin();  // never drawn: left already
   delscreen(term_);
 }
 
