@@ -67,6 +67,8 @@ class KeyDecoder {
   std::optional<KeyEvent> next(Micros now);
   // While an incomplete sequence waits: the moment it will be settled.
   std::optional<Micros> deadline() const;
+  // No key, refusal or incomplete sequence held: next() has nothing to give.
+  bool empty() const { return events_.empty() && !waiting(); }
 
  private:
   bool waiting() const { return !pending_.empty() || utf8Left_ > 0; }

@@ -46,6 +46,7 @@ std::optional<Key> TerminalKeyboard::pollKey() {
 }
 
 std::optional<Key> TerminalKeyboard::nextKey() {
+  if (decoder_.empty()) return std::nullopt;  // most of the time: no need to ask the clock
   while (auto event = decoder_.next(clock_.now())) {
     if (const Key* key = std::get_if<Key>(&*event)) return *key;
     bell_.ring();
