@@ -47,7 +47,7 @@ void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
 
 // Text bytes, most of what arrives, are told apart by one comparison.
 bool isControlOfThePath(char c, bool escapes) {
-  if (static_cast<std::uint8_t>(c) > kEscape) return false;
+  if (__builtin_expect(static_cast<std::uint8_t>(c) > kEscape, 1)) return false;
   return c == kReturn || c == kLineFeed || c == kBackspace || (escapes && c == kEscape);
 }
 

@@ -9,7 +9,8 @@ namespace {
 // The codes writeText acts on rather than shows: 7, 10, 12, 13, 28, 29.
 constexpr std::uint32_t kActingCodes = 1u << 7 | 1u << 10 | 1u << 12 | 1u << 13 | 1u << 28 | 1u << 29;
 
-constexpr bool acts(std::uint8_t ch) { return ch < 32 && (kActingCodes >> ch & 1u) != 0; }
+// Text is the rule: the loops over it are laid out for bytes that are shown.
+constexpr bool acts(std::uint8_t ch) { return __builtin_expect(ch < 32, 0) && (kActingCodes >> ch & 1u) != 0; }
 
 // 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
 constexpr int keptForeground(int foreground) { return foreground >= 16 ? 16 + (foreground & 15) : foreground & 15; }
