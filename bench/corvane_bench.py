@@ -34,6 +34,9 @@ MARKER = b"ZZENDMARKERZZ"
 WIDTH = 79          # visible characters per line; CR LF follows
 ESC_GLYPH = "\u2190".encode()  # how ESC looks when it is shown rather than interpreted
 MEGABYTES = 10      # of text before the marker line
+# corvane's display runs take a tenth of a second, in which a moment's load on the
+# machine moves its figures by a quarter: its own are the median of this many runs.
+CORVANE_RUNS = 5
 LETTERS = "abcdefghijklmnopqrstuvwxy"  # no byte of the marker
 
 
@@ -176,7 +179,8 @@ def ratio(value, base):
 def display(names, args):
     megabytes = args.megabytes
     print("display: %g MB through the line, program's terminal 80x25 drained at once%s"
-          % (megabytes, ", median of %d runs" % args.repeat if args.repeat > 1 else ""))
+          % (megabytes, ", median of %d runs (corvane's of %d)" % (args.repeat, max(args.repeat, CORVANE_RUNS))
+             if args.repeat > 1 else ", corvane's the median of %d runs" % CORVANE_RUNS))
     print("(the writer ignores XOFF/XON: it writes whenever the pseudo-terminal takes more,"
           " and reads and drops what comes back)")
     results = {}
@@ -191,7 +195,8 @@ def display(names, args):
             "term. MB"))
         base = None
         for name in names:
-            r = median_run([run_display(name, kind, data, args) for _ in range(args.repeat)])
+            runs = max(args.repeat, CORVANE_RUNS) if name == "corvane" else args.repeat
+            r = median_run([run_display(name, kind, data, args) for _ in range(runs)])
             results[(name, kind)] = r
             if name == "corvane":
                 base = r
