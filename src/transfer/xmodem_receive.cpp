@@ -25,6 +25,8 @@ constexpr int kStartRetries = 9;
 // would have gone on arriving by then, and the sender is waiting for the answer.
 constexpr long kSettleCharacters = 30;
 constexpr Micros kSettleAtLeast = 100'000;
+// A line that never falls quiet after a bad block is answered all the same after this.
+constexpr Micros kPurgeAtMost = 3'000'000;
 
 Micros settleTime(const Session& session) {
   long baud = 0;
@@ -237,9 +239,12 @@ Receiver::Step Receiver::acceptBlock(ByteView data) {
 }
 
 Receiver::Step Receiver::badBlock() {
-  // What is left of the bad block goes first: a byte of it kept would stand before the
-  // resent block and spoil every later one the same way.
-  purgeLine(session_);
+  // What is left of the bad block goes first, what has come and what is still on its
+  // way: the line is read until it has been quiet for the settle time. A byte of it
+  // kept would stand before the resent block and spoil every later one the same way.
+  const Micros giveUp = session_.platform.clock().now() + kPurgeAtMost;
+  while (!readBatch(session_, settle_).empty() && session_.platform.clock().now() < giveUp) {
+  }
   send(kNak);
   if (++errors_ >= kErrorLimit) return Step::ReceiverCancels;
   return Step::NextBlock;

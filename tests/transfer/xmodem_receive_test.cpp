@@ -77,7 +77,8 @@ class XmodemBadBlock : public XmodemReceive, public ::testing::WithParamInterfac
 TEST_P(XmodemBadBlock, IsRefusedWithNakAndTheResentBlockTaken) {
   remote().deliver(millis(100), block(1));
   remote().deliver(millis(200), GetParam().spoil(block(2)));
-  const Micros resent = GetParam().incomplete ? seconds(4.5) : millis(300);
+  // The NAK goes once the line has been quiet for 100 ms after the bad block.
+  const Micros resent = GetParam().incomplete ? seconds(4.5) : millis(400);
   remote().deliver(resent, block(2));
   remote().deliver(resent + millis(100), block(3));
   remote().deliver(resent + millis(200), std::string(1, EOT));
@@ -90,6 +91,27 @@ TEST_P(XmodemBadBlock, IsRefusedWithNakAndTheResentBlockTaken) {
 INSTANTIATE_TEST_SUITE_P(Cases, XmodemBadBlock, ::testing::ValuesIn(kBadBlocks),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// A block judged bad while the rest of it is still arriving (a byte too many, noise at
+// the line's speed): the rest is read away before the NAK, so the resent block is taken
+// whole instead of every later one being judged a byte off.
+TEST_F(XmodemReceive, TheRestOfABadBlockIsReadAwayBeforeItsNak) {
+  remote().deliver(millis(100), block(1));
+  std::string spoilt = block(2);
+  spoilt[60] ^= 0x10;
+  remote().deliverPaced(millis(200), spoilt + std::string(20, 'x'));
+  bool resent = false;  // the sender resends once it has the NAK
+  remote().setResponder([&](ByteView bytes, Micros arrived) {
+    if (resent || arrived < millis(200) || bytes.find(NAK) == ByteView::npos) return;
+    resent = true;
+    remote().deliverPaced(arrived + millis(50), block(2) + std::string(1, EOT));
+  });
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, NAK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(2));
+  EXPECT_THAT(screenText(), HasSubstr("**Checksum Error in # 2"));
+  EXPECT_THAT(screenText(), Not(HasSubstr("Block # Error")));
+}
+
 TEST_F(XmodemReceive, TwelveBadBlocksInARowCancelButAGoodOneStartsTheCountAgain) {
   std::vector<std::string> chunks{block(1)};
   std::string bad = block(2);
@@ -98,7 +120,7 @@ TEST_F(XmodemReceive, TwelveBadBlocksInARowCancelButAGoodOneStartsTheCountAgain)
   chunks.push_back(block(2));
   for (int i = 0; i < 12; ++i) chunks.push_back(bad.replace(1, 2, {3, static_cast<char>(252)}));
   chunks.push_back(block(4));  // never asked for
-  deliverEach(chunks);
+  deliverEach(chunks, millis(200));  // each after the NAK of the one before
   EXPECT_TRUE(runUntilScriptEnds([&] { receiveXmodem(session()); }) == false);
   EXPECT_EQ(sent(), seq({NAK, ACK}) + std::string(11, NAK) + ACK + std::string(12, NAK) + CAN);
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
