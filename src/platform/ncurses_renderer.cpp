@@ -75,9 +75,7 @@ NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* term
   const wchar_t space[2] = {L' ', L'\0'};
   setcchar(&background, space, blank.attributes, blank.pair, nullptr);
   wbkgrndset(stdscr, &background);
-  char name[] = "Ss";
-  const char* style = tigetstr(name);
-  if (style && style != reinterpret_cast<const char*>(-1)) cursorStyle_ = style;
+  cursorStyle_ = terminalString("Ss");
   // Until it has once been left, ncurses (6.4) takes itself for a terminfo program and
   // flushes its output at every cursor movement: a write of a few bytes each, dozens
   // a frame. Left here, before anything is drawn, its first refresh resumes it, and
@@ -87,9 +85,8 @@ NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* term
 
 NcursesRenderer::~NcursesRenderer() {
   set_term(term_);
-  char name[] = "Se";
-  const char* reset = tigetstr(name);
-  if (cursorStyle_ && reset && reset != reinterpret_cast<const char*>(-1)) sendDirectly(reset);
+  const char* reset = terminalString("Se");
+  if (cursorStyle_ && reset) sendDirectly(reset);
   if (!isendwin()) endwin();  // never drawn: left already
   delscreen(term_);
 }

@@ -16,10 +16,14 @@ const char* terminalTypeName(const char* terminalType) {
   return name;
 }
 
+const char* terminalString(const char* capability) {
+  std::string name(capability);  // tigetstr may want a modifiable name
+  const char* value = tigetstr(name.data());
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
 void requireCursorAddressing(const char* name) {
-  char capability[] = "cup";
-  const char* address = tigetstr(capability);
-  if (!address || address == reinterpret_cast<const char*>(-1)) {
+  if (!terminalString("cup")) {
     throw std::runtime_error(std::string("terminal type ") + name +
                              " cannot place the cursor, which the screen needs: run the program in a terminal "
                              "that can (such as xterm), with TERM set to its type");

@@ -8,6 +8,10 @@ namespace corvane {
 // std::runtime_error, with a message for the user, when there is none.
 const char* terminalTypeName(const char* terminalType);
 
+// A string capability of the terminal whose description ncurses has loaded (the current
+// one), such as "Ss"; null when the description has none.
+const char* terminalString(const char* capability);
+
 // Throws std::runtime_error, with a message for the user, when the terminal whose
 // description ncurses has loaded (the current one) cannot place the cursor: dumb, a
 // printing terminal. `name` is its type, for the message.
