@@ -45,27 +45,46 @@ void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
   }
 }
 
-// Text bytes, most of what arrives, are told apart by one comparison.
-bool isControlOfThePath(char c, bool escapes) {
-  if (__builtin_expect(static_cast<std::uint8_t>(c) > kEscape, 1)) return false;
-  return c == kReturn || c == kLineFeed || c == kBackspace || (escapes && c == kEscape);
+// The codes the path acts on itself: CR, LF, BS, and ESC where an emulation reads it.
+constexpr std::uint32_t pathStops(bool escapes) {
+  return 1u << kReturn | 1u << kLineFeed | 1u << kBackspace | (escapes ? 1u << kEscape : 0u);
 }
+
+// Text bytes, most of what arrives, are told apart by one comparison.
+bool isControlOfThePath(char c, std::uint32_t stops) {
+  if (__builtin_expect(static_cast<std::uint8_t>(c) >= 32, 1)) return false;
+  return (stops >> static_cast<std::uint8_t>(c) & 1u) != 0;
+}
+
+// Graphics characters in place of the run of text at the start of `text`: how many
+// bytes were shown.
+std::size_t showGraphics(Screen& screen, ByteView text, std::uint32_t stops) {
+  std::array<char, kLongestText> mapped;  // a chunk is never longer than 255 bytes
+  std::size_t n = 1;
+  while (n < text.size() && n < mapped.size() && !isControlOfThePath(text[n], stops)) ++n;
+  for (std::size_t k = 0; k < n; ++k) {
+    mapped[k] = static_cast<char>(graphicsGlyph(static_cast<std::uint8_t>(text[k])));
+  }
+  screen.writeText(ByteView(mapped.data(), n));
+  return n;
+}
+
+// The bytes from i on, i within the chunk.
+ByteView rest(ByteView chunk, std::size_t i) { return ByteView(chunk.data() + i, chunk.size() - i); }
 
 // The current edition: CR, LF, BS and ESC act, everything else is written in runs.
 void showChunk(Session& session, ByteView chunk) {
   SessionState& st = session.state;
   Screen& screen = session.screen();
   SessionTerminal emulation(session);
-  std::array<char, kLongestText> mapped{};
   std::size_t i = 0;
   while (i < chunk.size()) {
-    const char c = chunk[i];
     if (st.inEscape) {
-      i += interpretEscapeRun(emulation.terminal(), chunk.substr(i));
+      i += interpretEscapeRun(emulation.terminal(), rest(chunk, i));
       continue;
     }
     const bool escapes = st.terminalType != TerminalType::None;
-    switch (c) {
+    switch (chunk[i]) {
       case kReturn:
         screen.moveCursor({}, 1);
         ++i;
@@ -78,29 +97,21 @@ void showChunk(Session& session, ByteView chunk) {
         eraseLeft(session);
         ++i;
         continue;
+      case kEscape:
+        if (!escapes) break;
+        st.inEscape = true;
+        ++i;
+        i += interpretEscapeRun(emulation.terminal(), rest(chunk, i));
+        continue;
       default:
         break;
     }
-    if (escapes && c == kEscape) {
-      st.inEscape = true;
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < chunk.size() && !isControlOfThePath(chunk[end], escapes)) ++end;
-    ByteView run = chunk.substr(i, end - i);
+    const std::uint32_t stops = pathStops(escapes);
     if (st.graphicsSet) {
-      // A run is never longer than the chunk, and a chunk never longer than 255 bytes.
-      const std::size_t n = std::min(run.size(), mapped.size());
-      for (std::size_t k = 0; k < n; ++k) {
-        mapped[k] = static_cast<char>(graphicsGlyph(static_cast<std::uint8_t>(run[k])));
-      }
-      screen.writeText(ByteView(mapped.data(), n));
-      end = i + n;
+      i += showGraphics(screen, rest(chunk, i), stops);
     } else {
-      screen.writeText(run);
+      i += screen.writeTextUntil(rest(chunk, i), stops);
     }
-    i = end;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "emulation/escape_parser.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvane {
 
@@ -12,34 +13,38 @@ bool isParameterByte(std::uint8_t c) { return (c >= '0' && c <= '9') || c == ';'
 
 // Parameter bytes (digits, ';' and '?') from p on, up to the first other byte: where
 // that one is, or stop. Past 255 bytes of text nothing more is kept, the parameters
-// included; past the tenth parameter values are dropped; a value stops growing at 32767.
+// included; past the tenth parameter values are dropped (into the spare value past the
+// tenth); a value stops growing at 32767.
 const std::uint8_t* EscapeParser::collectParameters(const std::uint8_t* p, const std::uint8_t* const stop) {
   EscapeCommand& cmd = command_;
-  // Worked on in locals, and stored once at the end.
-  std::size_t length = cmd.textLength, index = index_;
-  int value = index < kMaxParameters ? cmd.values[index] : 0;
-  const std::uint8_t* const kept = p + std::min(static_cast<std::ptrdiff_t>(kMaxParameterText - length), stop - p);
-  for (; p < kept; ++p) {
-    const std::uint8_t c = *p;
+  const std::size_t length = cmd.textLength;
+  const std::size_t room = std::min(static_cast<std::size_t>(stop - p), kMaxParameterText - length);
+  if (length == 0 && room > 0 && *p == '?') cmd.leader = '?';
+  char* const text = cmd.textBytes.data() + length;
+  std::size_t index = index_;  // worked on in locals, stored once at the end
+  int value = cmd.values[std::min(index, kMaxParameters)];
+  std::size_t n = 0;
+  for (; n < room; ++n) {
+    const std::uint8_t c = p[n];
+    text[n] = static_cast<char>(c);  // counted only if it is a parameter byte
     if (static_cast<unsigned>(c - '0') <= 9) {  // a digit, the commonest
       value = std::min(value * 10 + (c - '0'), kMaxParameterValue);
     } else if (c == ';') {
-      if (index < kMaxParameters) cmd.values[index] = value;
+      cmd.values[std::min(index, kMaxParameters)] = value;
       value = 0;
-      if (++index < kMaxParameters) cmd.count = index + 1;
-    } else if (c == '?') {
-      if (length == 0) cmd.leader = '?';
-    } else {
+      ++index;
+    } else if (c != '?') {
       break;
     }
-    cmd.textBytes[length++] = static_cast<char>(c);
   }
-  if (p == kept) {
+  cmd.values[std::min(index, kMaxParameters)] = value;
+  cmd.textLength = length + n;
+  cmd.count = std::min(index + 1, kMaxParameters);
+  index_ = index;
+  p += n;
+  if (n == room) {
     while (p < stop && isParameterByte(*p)) ++p;
   }
-  if (index < kMaxParameters) cmd.values[index] = value;
-  cmd.textLength = length;
-  index_ = index;
   return p;
 }
 
@@ -72,11 +77,18 @@ std::size_t EscapeParser::feedRun(ByteView bytes, Dialect dialect, bool& ended) 
   const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto* const stop = begin + bytes.size();
   const auto* p = begin;
+  if (stage_ == Stage::Start && dialect == Dialect::Ansi && p < stop && *p == '[') {
+    open(Stage::ControlSequence, '[');  // the commonest start, without the stages
+    ++p;
+  }
   while (p < stop) {
-    // The parameters of a control sequence, most of its bytes, in one loop.
+    // The parameters of a control sequence, most of its bytes, in one loop, then the
+    // byte that ends it.
     if (stage_ == Stage::ControlSequence && dialect == Dialect::Ansi) {
       p = collectParameters(p, stop);
       if (p == stop) break;
+      ended = end(EscapeCommand::Kind::ControlSequence, *p++);
+      return static_cast<std::size_t>(p - begin);
     }
     if (feed(*p++, dialect)) {
       ended = true;
@@ -87,29 +99,31 @@ std::size_t EscapeParser::feedRun(ByteView bytes, Dialect dialect, bool& ended) 
   return bytes.size();
 }
 
-bool EscapeParser::first(std::uint8_t c, Dialect dialect) {
+void EscapeParser::open(Stage stage, char intermediate) {
   // The text buffer is not cleared: only its first textLength bytes count.
-  command_.intermediate = 0;
+  command_.intermediate = intermediate;
   command_.leader = 0;
-  command_.values.fill(0);
+  command_.values[0] = 0;  // the others are set as their separators come
   command_.count = 1;
   command_.textLength = 0;
   index_ = 0;
+  stage_ = stage;
+}
+
+bool EscapeParser::first(std::uint8_t c, Dialect dialect) {
   if (dialect == Dialect::Ansi && c == '[') {
-    command_.intermediate = '[';
-    stage_ = Stage::ControlSequence;
+    open(Stage::ControlSequence, '[');
     return false;
   }
   if (dialect == Dialect::Ansi && (c == '(' || c == ')')) {
-    command_.intermediate = static_cast<char>(c);
-    stage_ = Stage::Designation;
+    open(Stage::Designation, static_cast<char>(c));
     return false;
   }
   if (dialect == Dialect::Vt52 && c == 'Y') {
-    command_.intermediate = 'Y';
-    stage_ = Stage::AddressRow;
+    open(Stage::AddressRow, 'Y');
     return false;
   }
+  open(Stage::Start, 0);
   return end(EscapeCommand::Kind::Escape, c);
 }
 

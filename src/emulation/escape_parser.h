@@ -33,8 +33,9 @@ struct EscapeCommand {
   // The byte that ended the sequence; 'Y' for an address.
   std::uint8_t final = 0;
   // Parameters of a control sequence: up to 10, each 0 to 32767, 0 when not given; an
-  // address has the row and column bytes as received.
-  std::array<int, kMaxParameters> values{};
+  // address has the row and column bytes as received. Only the first `count` count; the
+  // one past the tenth takes the values that are dropped.
+  std::array<int, kMaxParameters + 1> values{};
   std::size_t count = 1;
   // The parameter text of a control sequence as received, at most 255 bytes.
   std::array<char, kMaxParameterText> textBytes{};
@@ -63,6 +64,8 @@ class EscapeParser {
  private:
   enum class Stage : std::uint8_t { Start, ControlSequence, Designation, AddressRow, AddressColumn };
 
+  // A new command begins at `stage`, empty.
+  void open(Stage stage, char intermediate);
   bool first(std::uint8_t c, Dialect dialect);
   const std::uint8_t* collectParameters(const std::uint8_t* p, const std::uint8_t* stop);
   bool end(EscapeCommand::Kind kind, std::uint8_t final);

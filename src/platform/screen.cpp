@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint32_t kActingCodes = 1u << 7 | 1u << 10 | 1u << 12 | 1u << 13 | 1u << 28 | 1u << 29;
 
 // Text is the rule: the loops over it are laid out for bytes that are shown.
-constexpr bool acts(std::uint8_t ch) { return __builtin_expect(ch < 32, 0) && (kActingCodes >> ch & 1u) != 0; }
+constexpr bool isIn(std::uint32_t codes, std::uint8_t ch) { return __builtin_expect(ch < 32, 0) && (codes >> ch & 1u) != 0; }
 
 // 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
 constexpr int keptForeground(int foreground) { return foreground >= 16 ? 16 + (foreground & 15) : foreground & 15; }
@@ -54,12 +54,15 @@ void Screen::newLine() {
   }
 }
 
-void Screen::writeText(ByteView bytes) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto* const end = p + bytes.size();
+std::size_t Screen::writeTextUntil(ByteView bytes, std::uint32_t stops) {
+  const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = begin + bytes.size();
+  const std::uint32_t special = kActingCodes | stops;
+  const auto* p = begin;
   while (p < end) {
     const std::uint8_t ch = *p;
-    if (acts(ch)) {
+    if (isIn(special, ch)) {
+      if (isIn(stops, ch)) break;
       ++p;
       switch (ch) {
         case 7:
@@ -96,12 +99,13 @@ void Screen::writeText(ByteView bytes) {
     const auto* const stop = p + std::min(room, end - p);
     do {
       *out++ = static_cast<Code>(attribute | *p++);
-    } while (p < stop && !acts(*p));
+    } while (p < stop && !isIn(special, *p));
     markRow(row_);
     column_ += static_cast<int>(out - first);
     if (column_ > width_) newLine();
   }
   ++version_;
+  return static_cast<std::size_t>(p - begin);
 }
 
 void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour) {

@@ -47,7 +47,12 @@ class Screen {
   void setColours(int foreground, int background, std::optional<int> border = {});
   Colour colours() const { return colours_; }
   int border() const { return border_; }
-  void writeText(ByteView bytes);
+  // Shows the bytes as the console does: 7, 10, 12, 13, 28 and 29 act, all others are
+  // shown.
+  void writeText(ByteView bytes) { writeTextUntil(bytes, 0); }
+  // The same up to the first byte below 32 whose bit is set in `stops`, which is not
+  // written: how many bytes were taken.
+  std::size_t writeTextUntil(ByteView bytes, std::uint32_t stops);
   int cursorRow() const { return row_; }
   int cursorColumn() const { return column_; }
   bool cursorVisible() const { return cursorVisible_; }

@@ -58,6 +58,36 @@ struct Feeder {
   }
 };
 
+// The same as the incoming path does it with whole chunks: the bytes after an ESC go
+// to the parser as one run, up to the end of the sequence or of the chunk.
+struct RunFeeder {
+  EscapeParser parser;
+  bool inEscape = false;
+  std::vector<std::string> seen;
+
+  void push(ByteView bytes, Dialect dialect) {
+    while (!bytes.empty()) {
+      if (!inEscape) {
+        if (bytes[0] == 27) {
+          inEscape = true;
+        } else {
+          seen.emplace_back(1, bytes[0]);
+        }
+        bytes.remove_prefix(1);
+        continue;
+      }
+      bool ended = false;
+      const std::size_t used = parser.feedRun(bytes, dialect, ended);
+      ASSERT_TRUE(ended || used == bytes.size());
+      bytes.remove_prefix(used);
+      if (ended) {
+        inEscape = false;
+        seen.push_back(describe(parser.command()));
+      }
+    }
+  }
+};
+
 struct ParseCase {
   const char* name;
   Dialect dialect;
@@ -76,6 +106,10 @@ TEST_P(Parse, Commands) {
   EXPECT_EQ(whole.seen, c.commands);
   EXPECT_FALSE(whole.inEscape) << "the last sequence ended";
   EXPECT_TRUE(whole.parser.atStart());
+  RunFeeder runs;
+  for (const Bytes& chunk : c.chunks) runs.push(chunk, c.dialect);
+  EXPECT_EQ(runs.seen, c.commands) << "fed in runs";
+  EXPECT_TRUE(runs.parser.atStart());
 }
 
 const std::string k300Ones(300, '1');

@@ -191,5 +191,31 @@ TEST(Screen, LongTextFillsRowByRow) {
   }
 }
 
+// writeTextUntil shows and acts as writeText does up to the first stop, which it leaves.
+TEST(Screen, WriteTextUntilLeavesTheFirstStop) {
+  struct Case {
+    const char* name;
+    Bytes text;
+    std::uint32_t stops;
+    std::size_t taken;
+    std::string row1, row2;
+  };
+  const std::uint32_t crAndEscape = 1u << 13 | 1u << 27;
+  const Case cases[] = {
+      {"NoStops", "ab\x1b" "c", 0, 4, "ab\x1b" "c", ""},
+      {"StopsAtEscape", "ab\x1b" "c", crAndEscape, 2, "ab", ""},
+      {"AStopThatWouldActIsLeftToo", "ab\rc", crAndEscape, 2, "ab", ""},
+      {"ActingCodesBeforeTheStopAct", "a\nb\x1b", crAndEscape, 3, "a", "b"},  // 10 starts the next row at column 1
+      {"StopFirst", "\x1b" "ab", crAndEscape, 0, "", ""},
+      {"NoStopInTheText", "abc", crAndEscape, 3, "abc", ""},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    EXPECT_EQ(s.writeTextUntil(c.text, c.stops), c.taken) << c.name;
+    EXPECT_EQ(rowTrimmed(s, 1), c.row1) << c.name;
+    EXPECT_EQ(rowTrimmed(s, 2), c.row2) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace corvane
