@@ -18,6 +18,7 @@ import select
 import shlex
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -341,10 +342,40 @@ def summary(names, shown, starts, idle_rss):
             starts["picocom"]))
 
 
+def incoming(args):
+    """The incoming path alone, in process (bench/incoming_throughput): processor time
+    per MB of each input and its ratio to plain text's, with no terminal or kernel in
+    the way, so the figures hold still where the display runs' vary."""
+    tool = args.throughput or os.path.join(os.path.dirname(args.corvane), "incoming_throughput")
+    if not os.access(tool, os.X_OK):
+        sys.exit("incoming: %s is not there: build it with scripts/build --target incoming_throughput" % tool)
+    work = tempfile.mkdtemp(prefix="corvane-incoming-")
+    try:
+        files = []
+        for kind in args.inputs:
+            data, _ = build_input(kind, int(args.megabytes * 1e6))
+            path = os.path.join(work, kind)
+            with open(path, "wb") as f:
+                f.write(data)
+            files.append("%s=%s" % ("ansi" if TERM_TYPE[kind] == "ANSI" else "tty", path))
+        out = subprocess.run([tool, "--runs", "7"] + files, check=True, capture_output=True, text=True).stdout
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    fastest = {}
+    for line in out.splitlines():
+        words = line.split()
+        fastest[os.path.basename(words[0])] = float(words[2])
+    print("incoming path alone, ms of processor time per MB (fastest of 7 runs):")
+    for kind in args.inputs:
+        ratio = " %.2fx plain" % (fastest[kind] / fastest["plain"]) if "plain" in fastest else ""
+        print("  %-7s %6.2f%s" % (kind, fastest[kind], ratio))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("which", nargs="*", help="idle, startup, display, capture (default: all four)")
+    parser.add_argument("which", nargs="*",
+                        help="idle, startup, display, capture (default: all four), incoming")
     parser.add_argument("--corvane", required=True, help="path of the corvane binary")
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--limit", type=int, default=300,
@@ -357,6 +388,7 @@ def main():
                         help="display runs of each program on each input; the median counts")
     parser.add_argument("--starts", type=int, default=15, help="starts of each program")
     parser.add_argument("--only", nargs="*", help="programs to run (default: all present)")
+    parser.add_argument("--throughput", help="path of incoming_throughput (default: beside corvane)")
     parser.add_argument("--wrap", type=shlex.split, default=[],
                         help="command that runs corvane, such as \"valgrind --tool=callgrind\"")
     args = parser.parse_args()
@@ -364,8 +396,8 @@ def main():
     args.corvane = os.path.abspath(args.corvane)  # the programs run in directories of their own
     args.repeat = max(1, args.repeat)
     for which in args.which:
-        if which not in ("idle", "startup", "display", "capture"):
-            parser.error("unknown benchmark %r: idle, startup, display or capture" % which)
+        if which not in ("idle", "startup", "display", "capture", "incoming"):
+            parser.error("unknown benchmark %r: idle, startup, display, capture or incoming" % which)
 
     names = ["corvane"] + [p for p in PEERS if programs.available(p)]
     missing = [p for p in PEERS if not programs.available(p)]
@@ -374,13 +406,15 @@ def main():
     if missing:
         print("not installed, left out: " + ", ".join(missing))
     shown, starts, idle_rss = {}, {}, {}
-    for which in ("idle", "startup", "display", "capture"):
+    for which in ("idle", "startup", "display", "capture", "incoming"):
         if which not in args.which:
             continue
         if which == "idle":
             idle_rss = idle(names, args)
         elif which == "startup":
             starts = startup(names, args)
+        elif which == "incoming":
+            incoming(args)
         elif which == "capture":
             data, _ = build_input("plain", int(args.megabytes * 1e6))
             capture.capture(args.corvane, data, MARKER, args.limit)

@@ -1,7 +1,6 @@
 #include "emulation/escape_parser.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace corvane {
 

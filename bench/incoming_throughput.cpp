@@ -1,0 +1,90 @@
+// The incoming path alone: received text through the emulation onto the screen, in
+// process on the headless platform, with no terminal, line or kernel in the way.
+// Prints the processor time per MB of each input file, the fastest and the median of
+// its runs:  incoming_throughput [--runs N] {tty|ansi}=FILE ...
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/incoming.h"
+#include "core/session.h"
+#include "editions/edition.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/linux_file_system.h"
+
+namespace {
+
+using namespace corvane;
+
+constexpr std::size_t kDelivery = 4096;  // what the line brings in one read
+
+double processorMilliseconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Milliseconds per MB of each run of the text through a fresh session.
+std::vector<double> measure(const std::string& text, TerminalType type, int runs) {
+  LinuxFileSystem files;
+  HeadlessPlatform platform(files);
+  platform.setSpinLimit(~std::uint64_t{0});
+  platform.line().openLine("COM1:9600,N,8,1");
+  Session session(platform, Edition::current());
+  session.state.terminalType = type;
+  std::vector<double> perMegabyte;
+  for (int r = 0; r < runs; ++r) {
+    const double start = processorMilliseconds();
+    for (std::size_t at = 0; at < text.size(); at += kDelivery) {
+      platform.remote().deliverNow(ByteView(text).substr(at, kDelivery));
+      processIncoming(session);
+    }
+    perMegabyte.push_back((processorMilliseconds() - start) / (static_cast<double>(text.size()) / 1e6));
+  }
+  std::sort(perMegabyte.begin(), perMegabyte.end());
+  return perMegabyte;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 7;
+  int first = 1;
+  if (argc > 2 && std::string(argv[1]) == "--runs") {
+    runs = std::max(1, std::atoi(argv[2]));
+    first = 3;
+  }
+  if (first >= argc) {
+    std::fprintf(stderr, "usage: incoming_throughput [--runs N] {tty|ansi}=FILE ...\n");
+    return 2;
+  }
+  for (int i = first; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::size_t eq = arg.find('=');
+    const std::string type = arg.substr(0, eq == std::string::npos ? 0 : eq);
+    if (type != "tty" && type != "ansi") {
+      std::fprintf(stderr, "incoming_throughput: %s: not tty=FILE or ansi=FILE\n", arg.c_str());
+      return 2;
+    }
+    const std::string path = arg.substr(eq + 1);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "incoming_throughput: %s: cannot be read\n", path.c_str());
+      return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.empty()) {
+      std::fprintf(stderr, "incoming_throughput: %s: empty\n", path.c_str());
+      return 1;
+    }
+    const auto times = measure(text, type == "ansi" ? TerminalType::Ansi : TerminalType::None, runs);
+    std::printf("%s fastest %.3f median %.3f ms/MB\n", path.c_str(), times.front(), times[times.size() / 2]);
+  }
+  return 0;
+}
