@@ -232,6 +232,9 @@ TEST_F(Modem, XmodemBothWaysOverTelnet) {
   ASSERT_TRUE(pane->waitForText("LOOPBACK BBS")) << pane->lastDump();
 
   command("send");
+  // The BBS's word first: text still arriving once the reception has started is not a
+  // block, and costs a NAK and a wait of ten seconds.
+  ASSERT_TRUE(pane->waitForText("Start your XMODEM receive now.")) << pane->lastDump();
   pane->keys({"M-r"});
   ASSERT_TRUE(pane->waitForText("   specification:")) << pane->lastDump();
   command("recv.bin=x");

@@ -257,7 +257,7 @@ TEST_F(ModemLineTest, XmodemPassesEveryByteValueThroughTelnet) {
   receiveUntil("\x1b[0m\r\n");
 
   line.sendBytes("send\r");
-  receiveUntil("send\r");
+  receiveUntil("receive now.\r\n");
   line.sendBytes("\x15");  // NAK
   std::string got;
   for (int block = 1; block <= 4; ++block) {

@@ -181,12 +181,14 @@ class LoopbackTelnetServer::Connection {
   void sendFile() {
     std::string file = server_.options_.fileToSend;
     if (file.size() % 128) file.append(128 - file.size() % 128, '\x1a');
+    sendData("\r\nStart your XMODEM receive now.\r\n");
     std::optional<int> b;
     do {
       b = readByte(60000);
       if (!b) return;
     } while (*b != kNak);
     std::uint8_t block = 1;
+    int timeouts = 0;
     for (std::size_t at = 0; at < file.size();) {
       std::string packet{kSoh, static_cast<char>(block), static_cast<char>(255 - block)};
       std::uint8_t sum = 0;
@@ -194,11 +196,15 @@ class LoopbackTelnetServer::Connection {
       packet += file.substr(at, 128);
       packet += static_cast<char>(sum);
       sendData(packet);
+      // As a real sender does, a block left unanswered for 10 seconds goes again, ten
+      // times at most: a receiver still waiting out a doubled block answers late.
       b = readByte(10000);
-      if (!b || *b == kCan) return;
-      if (*b == kAck) {
+      if (!b && (gone_ || ++timeouts > 10)) return;
+      if (b && *b == kCan) return;
+      if (b && *b == kAck) {
         at += 128;
         ++block;
+        timeouts = 0;
       }
     }
     for (int tries = 0; tries < 10; ++tries) {
