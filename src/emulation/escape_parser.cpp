@@ -47,6 +47,42 @@ const std::uint8_t* EscapeParser::collectParameters(const std::uint8_t* p, const
   return p;
 }
 
+// The parameters and final byte of a control sequence when all of them are in
+// [p, stop) and the parameters are digits and separators only, the commonest form: in
+// one pass, each value in a register until its separator comes. Where the sequence ends
+// after its final byte; none when it is not whole there or not of that form (the stages
+// then collect it from its start, over what this wrote).
+const std::uint8_t* EscapeParser::collectWhole(const std::uint8_t* p, const std::uint8_t* const stop) {
+  EscapeCommand& cmd = command_;
+  const std::size_t limit = std::min(static_cast<std::size_t>(stop - p), kMaxParameterText);
+  char* const text = cmd.textBytes.data();
+  std::size_t index = 0;
+  int value = 0;
+  std::size_t n = 0;
+  for (; n < limit; ++n) {
+    const std::uint8_t c = p[n];
+    text[n] = static_cast<char>(c);  // counted only if it is a parameter byte
+    if (static_cast<unsigned>(c - '0') <= 9) {
+      value = std::min(value * 10 + (c - '0'), kMaxParameterValue);
+    } else if (c == ';') {
+      cmd.values[std::min(index, kMaxParameters)] = value;
+      value = 0;
+      ++index;
+    } else {
+      break;
+    }
+  }
+  if (n == limit || p[n] == '?') return nullptr;
+  cmd.values[std::min(index, kMaxParameters)] = value;
+  cmd.count = std::min(index + 1, kMaxParameters);
+  cmd.textLength = n;
+  cmd.intermediate = '[';
+  cmd.leader = 0;
+  cmd.kind = EscapeCommand::Kind::ControlSequence;
+  cmd.final = p[n];
+  return p + n + 1;
+}
+
 bool EscapeParser::feed(std::uint8_t c, Dialect dialect) {
   switch (stage_) {
     case Stage::AddressRow:
@@ -77,7 +113,12 @@ std::size_t EscapeParser::feedRun(ByteView bytes, Dialect dialect, bool& ended) 
   const auto* const stop = begin + bytes.size();
   const auto* p = begin;
   if (stage_ == Stage::Start && dialect == Dialect::Ansi && p < stop && *p == '[') {
-    open(Stage::ControlSequence, '[');  // the commonest start, without the stages
+    // The commonest start, without the stages.
+    if (const std::uint8_t* after = collectWhole(p + 1, stop)) {
+      ended = true;
+      return static_cast<std::size_t>(after - begin);
+    }
+    open(Stage::ControlSequence, '[');
     ++p;
   }
   while (p < stop) {

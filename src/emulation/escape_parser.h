@@ -68,6 +68,7 @@ class EscapeParser {
   void open(Stage stage, char intermediate);
   bool first(std::uint8_t c, Dialect dialect);
   const std::uint8_t* collectParameters(const std::uint8_t* p, const std::uint8_t* stop);
+  const std::uint8_t* collectWhole(const std::uint8_t* p, const std::uint8_t* stop);
   bool end(EscapeCommand::Kind kind, std::uint8_t final);
 
   Stage stage_ = Stage::Start;
