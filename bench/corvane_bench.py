@@ -184,9 +184,19 @@ def display(names, args):
              if args.repeat > 1 else ", corvane's the median of %d runs" % CORVANE_RUNS))
     print("(the writer ignores XOFF/XON: it writes whenever the pseudo-terminal takes more,"
           " and reads and drops what comes back)")
+    inputs = {kind: build_input(kind, int(megabytes * 1e6)) for kind in args.inputs}
+    runs = {name: max(args.repeat, CORVANE_RUNS) if name == "corvane" else args.repeat for name in names}
+    # The inputs take turns, run by run, so that the machine's changes of speed and load
+    # fall on all of them alike: the goals compare corvane's inputs with each other.
+    taken = {(name, kind): [] for name in names for kind in args.inputs}
+    for turn in range(max(runs.values())):
+        for kind in args.inputs:
+            for name in names:
+                if turn < runs[name]:
+                    taken[(name, kind)].append(run_display(name, kind, inputs[kind][0], args))
     results = {}
     for kind in args.inputs:
-        data, pieces = build_input(kind, int(megabytes * 1e6))
+        data, pieces = inputs[kind]
         mb = len(data) / 1e6
         print()
         print("%s: %d %s, %d bytes, corvane Term. type %s" % (
@@ -196,8 +206,7 @@ def display(names, args):
             "term. MB"))
         base = None
         for name in names:
-            runs = max(args.repeat, CORVANE_RUNS) if name == "corvane" else args.repeat
-            r = median_run([run_display(name, kind, data, args) for _ in range(runs)])
+            r = median_run(taken[(name, kind)])
             results[(name, kind)] = r
             if name == "corvane":
                 base = r
