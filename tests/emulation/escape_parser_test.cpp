@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NoParametersIsOneZero", A, {"\x1b[H"}, {"CSI 0 H"}},
         ParseCase{"EmptyParametersAreZero", A, {"\x1b[;H"}, {"CSI 0;0 H"}},
         ParseCase{"SplitAcrossChunks", A, {"\x1b", "[", "1", "2;", "4", "0f"}, {"CSI 12;40 f"}},
+        ParseCase{"CutInsideTheParameters", A, {"\x1b[7;8;9", "1;2H\x1b[3;4", "5;6m"}, {"CSI 7;8;91;2 H", "CSI 3;45;6 m"}},
         ParseCase{"LeaderQuestionMark", A, {"\x1b[?2l"}, {"CSI ?2 l"}},
         ParseCase{"QuestionMarkInsideIsSkipped", A, {"\x1b[1?2m"}, {"CSI 12 m"}},
         ParseCase{"TenParametersKept", A, {"\x1b[1;2;3;4;5;6;7;8;9;10;11;12m"}, {"CSI 1;2;3;4;5;6;7;8;9;10 m"}},
