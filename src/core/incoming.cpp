@@ -140,11 +140,11 @@ void showChunkPlain(Session& session, ByteView chunk) {
 
 void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
 
-// One chunk: steps 3 to 9 of the path.
+// One chunk: steps 3 to 9 of the path. The printer's copy is made before the cursor
+// goes back to the typing line, so that a printer failure is reported with the text.
 void takeChunk(Session& session, std::size_t pending) {
   SessionState& st = session.state;
-  Screen& screen = session.screen();
-  if (st.splitScreenOn) screen.moveCursor(st.savedRow, st.savedColumn, false);
+  AtReceivePosition receiving(session);
 
   Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
   if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
@@ -158,11 +158,6 @@ void takeChunk(Session& session, std::size_t pending) {
   }
   if (session.incomingWatcher) session.incomingWatcher(chunk);
 
-  if (st.splitScreenOn) {
-    saveCursor(session);
-    screen.moveCursor(25, st.splitColumn, true);
-  }
-
   if (st.printoutActive && !st.transmitting) {
     attempt(session, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting, [&] {
       appendToPrintBuffer(session, chunk);
@@ -170,7 +165,24 @@ void takeChunk(Session& session, std::size_t pending) {
   }
 }
 
+// The capture file's buffer written out; a failure is reported with the received text.
+void flushCaptureHere(Session& session) {
+  if (!session.state.captureOn) return;
+  AtReceivePosition receiving(session);
+  flushCapture(session);
+}
+
 }  // namespace
+
+AtReceivePosition::AtReceivePosition(Session& session) : session_(session), active_(session.state.splitScreenOn) {
+  if (active_) session.screen().moveCursor(session.state.savedRow, session.state.savedColumn, false);
+}
+
+AtReceivePosition::~AtReceivePosition() {
+  if (!active_ || !session_.state.splitScreenOn) return;
+  saveCursor(session_);
+  session_.screen().moveCursor(kLastTextRow + 1, session_.state.splitColumn, true);  // the typing line
+}
 
 Bytes stripChunk(const StripTable& table, ByteView chunk, bool deleteNuls) {
   Bytes out(chunk);
@@ -190,7 +202,7 @@ void processIncoming(Session& session) {
       if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
       if (!st.tempAltEntry) {
         if (const auto key = session.platform.pollKey()) {
-          flushCapture(session);
+          flushCaptureHere(session);
           throw KeyInterrupt{*key};
         }
       }
@@ -199,12 +211,13 @@ void processIncoming(Session& session) {
         st.xoffSent = false;
         sendByte(session, kXon);
       }
-      flushCapture(session);
+      flushCaptureHere(session);
       if (st.tempAltEntry) saveCursor(session);
       return;
     }
   } catch (const Failure& f) {
     // Failures of the line itself (and of the answers the emulation sends).
+    AtReceivePosition receiving(session);
     recover(session, f, FailureSite::IncomingData, ResumePoint::AbandonPrinting);
   }
 }

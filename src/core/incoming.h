@@ -13,6 +13,24 @@ inline constexpr char kXon = 17;
 
 // Runs the path once. A key pressed between two chunks throws KeyInterrupt.
 void processIncoming(Session& session);
+
+// In split-screen operation, received text and what is said about it (a failure's
+// messages included) go on at the receive position, savedRow and savedColumn. While
+// this lives the cursor is there, hidden; when it ends, however that happens, the
+// position reached is kept and the cursor goes back to the typing line on row 25.
+// Outside the mode it does nothing.
+class AtReceivePosition {
+ public:
+  explicit AtReceivePosition(Session& session);
+  ~AtReceivePosition();
+  AtReceivePosition(const AtReceivePosition&) = delete;
+  AtReceivePosition& operator=(const AtReceivePosition&) = delete;
+
+ private:
+  Session& session_;
+  const bool active_;
+};
+
 // While it lives, `watcher` is told each chunk the path shows; the watcher before it
 // comes back afterwards.
 class WatchIncoming {

@@ -167,6 +167,7 @@ bool TerminalLoop::runIncoming() {
     if (session_.line().pendingCount() == 0) return false;
     processIncoming(session_);
   } catch (const Failure& failure) {
+    AtReceivePosition receiving(session_);
     recover(session_, failure, FailureSite::IncomingData, ResumePoint::TerminalLoop);
   }
   return true;

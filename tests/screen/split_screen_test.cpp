@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/program_fixture.h"
+#include "platform/fault_file_system.h"
 #include "core/status_line.h"
 #include "platform/scan_codes.h"
 
@@ -17,6 +18,7 @@ using namespace pckeys;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Field;
+using ::testing::HasSubstr;
 
 const Key kCtrlHome = Key::scan(scan::CtrlHome);
 
@@ -167,6 +169,52 @@ TEST_F(SplitScreen, ACommandPrintsWhereTheReceivedTextStandsAndTheTypingLineStay
   runLoop();
   EXPECT_EQ(row(7), "there");
   EXPECT_EQ(state().splitLine, "ab");
+}
+
+// A failure of the incoming path (here the line lost, then a full disk under capture)
+// is reported where the received text stands, and the typing line stays as it was.
+TEST_F(SplitScreen, AFailureOfTheIncomingPathLeavesTheTypingLineAlone) {
+  splitOn();
+  typeAndRun("ab");
+  deliverIn(0, "Hi");
+  runLoop();
+  remote().failNextPending(ErrorCondition::DeviceIoError);
+  runLoop();
+  EXPECT_EQ(row(5), "Hi<<>>");
+  EXPECT_THAT(row(25), HasSubstr("Line lost: Alt-H reopens it"));
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
+  EXPECT_EQ(state().splitLine, "ab");
+  pressAndRun({alt('H')});
+  deliverIn(0, "there");
+  runLoop();
+  EXPECT_EQ(row(5), "Hi<<>>there");
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
+}
+
+TEST_F(SplitScreen, AFullDiskUnderCaptureIsReportedWithTheReceivedText) {
+  FaultFileSystem disk{realFiles};
+  useFileSystem(disk);
+  keys().pressNow(alt('R'));
+  keys().typeNow("cap.txt\r");
+  runLoop();
+  ASSERT_TRUE(state().captureOn);
+  splitOn();
+  typeAndRun("ab");
+  disk.setDiskFull(4);
+  deliverIn(0, "123456");
+  runLoop();
+  EXPECT_FALSE(state().captureOn);
+  const int ended = rowWith("===RECEIPT OF FILE B:CAP.TXT TERMINATED===");
+  ASSERT_GT(ended, 0);
+  EXPECT_LT(ended, 24);
+  EXPECT_GT(ended, rowWith("===DISK IS FULL==="));
+  EXPECT_GT(rowWith("===DISK IS FULL==="), rowWith("123456"));
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
+  deliverIn(0, "later");
+  runLoop();
+  EXPECT_GT(rowWith("later"), ended);
+  EXPECT_LT(rowWith("later"), 25);
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
 }
 
 TEST_F(SplitScreen, TurningOffDropsTheLineAndScrollsFiveRows) {
