@@ -212,7 +212,8 @@ void processIncoming(Session& session) {
         sendByte(session, kXon);
       }
       flushCaptureHere(session);
-      if (st.tempAltEntry) saveCursor(session);
+      // In split-screen operation the receive position has been kept already.
+      if (st.tempAltEntry && !st.splitScreenOn) saveCursor(session);
       return;
     }
   } catch (const Failure& f) {

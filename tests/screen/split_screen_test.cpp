@@ -217,6 +217,24 @@ TEST_F(SplitScreen, AFullDiskUnderCaptureIsReportedWithTheReceivedText) {
   EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
 }
 
+// Alt-= takes row 25 for its entry; what arrives meanwhile goes on at the receive
+// position, and so does what arrives once the entry is over.
+TEST_F(SplitScreen, TextArrivingDuringTheAltKeyEntryStaysAtTheReceivePosition) {
+  splitOn();
+  typeAndRun("ab");
+  pressIn(seconds(1), Key::scan(scan::AltEquals));
+  deliverIn(seconds(2), "while ");
+  typeIn(seconds(3), "7");
+  deliverIn(seconds(4), "entering");
+  typeIn(seconds(5), "x\r");
+  deliverIn(seconds(6), " after");
+  runLoop();
+  EXPECT_EQ(row(5), "while entering after");
+  EXPECT_EQ(state().macros.tempAltStrings[6], "x");
+  EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
+  EXPECT_EQ(state().splitLine, "ab");
+}
+
 TEST_F(SplitScreen, TurningOffDropsTheLineAndScrollsFiveRows) {
   splitOn();
   typeAndRun("half");
