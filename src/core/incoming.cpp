@@ -50,18 +50,12 @@ constexpr std::uint32_t pathStops(bool escapes) {
   return 1u << kReturn | 1u << kLineFeed | 1u << kBackspace | (escapes ? 1u << kEscape : 0u);
 }
 
-// Text bytes, most of what arrives, are told apart by one comparison.
-bool isControlOfThePath(char c, std::uint32_t stops) {
-  if (__builtin_expect(static_cast<std::uint8_t>(c) >= 32, 1)) return false;
-  return (stops >> static_cast<std::uint8_t>(c) & 1u) != 0;
-}
-
 // Graphics characters in place of the run of text at the start of `text`: how many
 // bytes were shown.
 std::size_t showGraphics(Screen& screen, ByteView text, std::uint32_t stops) {
   std::array<char, kLongestText> mapped;  // a chunk is never longer than 255 bytes
   std::size_t n = 1;
-  while (n < text.size() && n < mapped.size() && !isControlOfThePath(text[n], stops)) ++n;
+  while (n < text.size() && n < mapped.size() && !isControlIn(stops, static_cast<std::uint8_t>(text[n]))) ++n;
   for (std::size_t k = 0; k < n; ++k) {
     mapped[k] = static_cast<char>(graphicsGlyph(static_cast<std::uint8_t>(text[k])));
   }

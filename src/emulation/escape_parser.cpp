@@ -8,6 +8,27 @@ namespace {
 
 bool isParameterByte(std::uint8_t c) { return (c >= '0' && c <= '9') || c == ';' || c == '?'; }
 
+// A digit grows the value being collected (up to 32767); a separator stores it and
+// starts the next, values past the tenth going into the spare one. False for any other
+// byte.
+bool takeDigitOrSeparator(EscapeCommand& cmd, std::uint8_t c, int& value, std::size_t& index) {
+  if (static_cast<unsigned>(c - '0') <= 9) {  // a digit, the commonest
+    value = std::min(value * 10 + (c - '0'), kMaxParameterValue);
+    return true;
+  }
+  if (c != ';') return false;
+  cmd.values[std::min(index, kMaxParameters)] = value;
+  value = 0;
+  ++index;
+  return true;
+}
+
+// The value being collected stored, and the count of those kept.
+void closeValues(EscapeCommand& cmd, int value, std::size_t index) {
+  cmd.values[std::min(index, kMaxParameters)] = value;
+  cmd.count = std::min(index + 1, kMaxParameters);
+}
+
 }  // namespace
 
 // Parameter bytes (digits, ';' and '?') from p on, up to the first other byte: where
@@ -26,19 +47,10 @@ const std::uint8_t* EscapeParser::collectParameters(const std::uint8_t* p, const
   for (; n < room; ++n) {
     const std::uint8_t c = p[n];
     text[n] = static_cast<char>(c);  // counted only if it is a parameter byte
-    if (static_cast<unsigned>(c - '0') <= 9) {  // a digit, the commonest
-      value = std::min(value * 10 + (c - '0'), kMaxParameterValue);
-    } else if (c == ';') {
-      cmd.values[std::min(index, kMaxParameters)] = value;
-      value = 0;
-      ++index;
-    } else if (c != '?') {
-      break;
-    }
+    if (!takeDigitOrSeparator(cmd, c, value, index) && c != '?') break;
   }
-  cmd.values[std::min(index, kMaxParameters)] = value;
+  closeValues(cmd, value, index);
   cmd.textLength = length + n;
-  cmd.count = std::min(index + 1, kMaxParameters);
   index_ = index;
   p += n;
   if (n == room) {
@@ -62,19 +74,10 @@ const std::uint8_t* EscapeParser::collectWhole(const std::uint8_t* p, const std:
   for (; n < limit; ++n) {
     const std::uint8_t c = p[n];
     text[n] = static_cast<char>(c);  // counted only if it is a parameter byte
-    if (static_cast<unsigned>(c - '0') <= 9) {
-      value = std::min(value * 10 + (c - '0'), kMaxParameterValue);
-    } else if (c == ';') {
-      cmd.values[std::min(index, kMaxParameters)] = value;
-      value = 0;
-      ++index;
-    } else {
-      break;
-    }
+    if (!takeDigitOrSeparator(cmd, c, value, index)) break;
   }
   if (n == limit || p[n] == '?') return nullptr;
-  cmd.values[std::min(index, kMaxParameters)] = value;
-  cmd.count = std::min(index + 1, kMaxParameters);
+  closeValues(cmd, value, index);
   cmd.textLength = n;
   cmd.intermediate = '[';
   cmd.leader = 0;

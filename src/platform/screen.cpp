@@ -2,15 +2,14 @@
 
 #include <cstring>
 
+#include "platform/control_codes.h"
+
 namespace corvane {
 
 namespace {
 
 // The codes writeText acts on rather than shows: 7, 10, 12, 13, 28, 29.
 constexpr std::uint32_t kActingCodes = 1u << 7 | 1u << 10 | 1u << 12 | 1u << 13 | 1u << 28 | 1u << 29;
-
-// Text is the rule: the loops over it are laid out for bytes that are shown.
-constexpr bool isIn(std::uint32_t codes, std::uint8_t ch) { return __builtin_expect(ch < 32, 0) && (codes >> ch & 1u) != 0; }
 
 // 16 and up blink; so does a foreground raised further (the emulation's blink adds 32).
 constexpr int keptForeground(int foreground) { return foreground >= 16 ? 16 + (foreground & 15) : foreground & 15; }
@@ -61,8 +60,8 @@ std::size_t Screen::writeTextUntil(ByteView bytes, std::uint32_t stops) {
   const auto* p = begin;
   while (p < end) {
     const std::uint8_t ch = *p;
-    if (isIn(special, ch)) {
-      if (isIn(stops, ch)) break;
+    if (isControlIn(special, ch)) {
+      if (isControlIn(stops, ch)) break;
       ++p;
       switch (ch) {
         case 7:
@@ -99,7 +98,7 @@ std::size_t Screen::writeTextUntil(ByteView bytes, std::uint32_t stops) {
     const auto* const stop = p + std::min(room, end - p);
     do {
       *out++ = static_cast<Code>(attribute | *p++);
-    } while (p < stop && !isIn(special, *p));
+    } while (p < stop && !isControlIn(special, *p));
     markRow(row_);
     column_ += static_cast<int>(out - first);
     if (column_ > width_) newLine();
