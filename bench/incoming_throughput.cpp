@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "core/incoming.h"
-#include "core/session.h"
-#include "editions/edition.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/linux_file_system.h"
+#include "program/incoming.h"
+#include "session/edition.h"
+#include "session/session.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // An Alt-key set file from any bytes, loaded with Alt-I through the terminal loop as
 // the user would: the ten Alt-digit strings each stay within 50 bytes, and the program
 // goes on.
-#include "core/program_end.h"
-#include "core/session.h"
-#include "core/startup.h"
-#include "core/terminal_loop.h"
 #include "fuzz_input.h"
 #include "macros/alt_key_entry.h"
 #include "memory_file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/scan_codes.h"
+#include "program/startup.h"
+#include "program/terminal_loop.h"
+#include "session/program_end.h"
+#include "session/session.h"
 
 using namespace corvane;
 

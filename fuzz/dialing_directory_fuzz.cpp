@@ -2,10 +2,6 @@
 // their widths and that encodes back to the same entry, its line settings, stripping and
 // pacing taken as dialing takes them; then the directory shown with Alt-D and its pages
 // turned, as the user would.
-#include "core/program_end.h"
-#include "core/session.h"
-#include "core/startup.h"
-#include "core/terminal_loop.h"
 #include "dialing/dial_entry.h"
 #include "dialing/place_call.h"
 #include "fuzz_input.h"
@@ -13,6 +9,10 @@
 #include "platform/failure.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/scan_codes.h"
+#include "program/startup.h"
+#include "program/terminal_loop.h"
+#include "session/program_end.h"
+#include "session/session.h"
 
 using namespace corvane;
 

@@ -2,13 +2,13 @@
 // switched now and then as Alt-O would), chunk by chunk as the input cuts them. After
 // every chunk the cursor stays on the screen, the print buffer within its 255 bytes and
 // the sequence being read within its bounds.
-#include "core/incoming.h"
-#include "core/resume.h"
-#include "core/session.h"
 #include "emulation/escape_interpreter.h"
 #include "fuzz_input.h"
 #include "memory_file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "program/incoming.h"
+#include "session/resume.h"
+#include "session/session.h"
 
 using namespace corvane;
 

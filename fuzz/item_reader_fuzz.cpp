@@ -4,8 +4,8 @@
 
 #include "fuzz_input.h"
 #include "platform/failure.h"
-#include "settings/defaults_table.h"
-#include "settings/item_reader.h"
+#include "session/defaults_table.h"
+#include "session/item_reader.h"
 
 using namespace corvane;
 

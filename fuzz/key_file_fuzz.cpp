@@ -1,13 +1,13 @@
 // corvane.key from any bytes, read at start-up by record: every function-key string
 // read fits its record's 126 bytes, and a record the program writes reads back as the
 // string it was written for; a file without the marker reads as 40 empty keys.
-#include "core/session.h"
 #include "fuzz_input.h"
 #include "macros/key_file.h"
 #include "memory_file_system.h"
 #include "platform/failure.h"
 #include "platform/headless/headless_platform.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/session.h"
 
 using namespace corvane;
 

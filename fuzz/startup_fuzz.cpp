@@ -1,12 +1,12 @@
 // Start-up with the input as corvane.def, on a file system in memory: whatever the file
 // holds, start-up reads it, or rebuilds it, or ends the program with its message; it
 // never crashes, and the table it keeps has the entries of the edition.
-#include "core/program_end.h"
-#include "core/session.h"
-#include "core/startup.h"
 #include "fuzz_input.h"
 #include "memory_file_system.h"
 #include "platform/headless/headless_platform.h"
+#include "program/startup.h"
+#include "session/program_end.h"
+#include "session/session.h"
 
 using namespace corvane;
 

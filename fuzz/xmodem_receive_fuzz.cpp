@@ -2,12 +2,12 @@
 // CAN), the sender sends the next chunk of the input after a pause the input chooses,
 // whatever it is (broken blocks, wrong numbers, stray EOTs and CANs, nothing at all).
 // The reception ends, and the file holds whole records, never more than the blocks sent.
-#include "core/resume.h"
-#include "core/session.h"
 #include "fuzz_input.h"
 #include "memory_file_system.h"
 #include "platform/failure.h"
 #include "platform/headless/headless_platform.h"
+#include "session/resume.h"
+#include "session/session.h"
 #include "transfer/xmodem_receive.h"
 
 using namespace corvane;

@@ -1,15 +1,15 @@
 #include "dialing/dialing_directory.h"
 
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/listing_pages.h"
-#include "core/screen_form.h"
-#include "core/screen_text.h"
-#include "core/status_line.h"
 #include "dialing/directory_file.h"
 #include "dialing/directory_revision.h"
 #include "dialing/place_call.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/error_handler.h"
+#include "session/file_slots.h"
+#include "session/listing_pages.h"
+#include "session/screen_form.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 
 namespace corvane {
 

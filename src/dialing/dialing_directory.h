@@ -1,7 +1,7 @@
 // The dialing directory (Alt-D): its screen of four pages, the dialing prompt, and the
 // ways out of it (dial an entry, dial by hand, revise, leave).
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/file_slots.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/file_slots.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 // corvane.dir in the shared capture slot: opened (initialised when it has no marker),
 // read and written a record at a time.
 #pragma once
-#include "core/session.h"
 #include "dialing/dial_entry.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -1,12 +1,12 @@
 #include "dialing/directory_revision.h"
 
-#include "core/line_input.h"
-#include "core/listing_pages.h"
-#include "core/screen_form.h"
-#include "core/screen_text.h"
 #include "dialing/dial_entry.h"
 #include "dialing/directory_file.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/line_input.h"
+#include "session/listing_pages.h"
+#include "session/screen_form.h"
+#include "session/screen_text.h"
 
 namespace corvane {
 

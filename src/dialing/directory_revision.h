@@ -2,7 +2,7 @@
 // modem command, the two long-distance prefixes, or a range cleared to fresh entries.
 // Every change is written to corvane.dir at once.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

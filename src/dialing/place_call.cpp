@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/line_input.h"
-#include "core/screen_text.h"
-#include "core/status_line.h"
 #include "dialing/directory_file.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/error_handler.h"
+#include "session/file_slots.h"
+#include "session/line_input.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 // Placing a call through a Hayes-style modem: an entry of the directory with its line
 // settings, or a number typed by hand with the default settings.
 #pragma once
-#include "core/session.h"
 #include "dialing/dial_entry.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -1,8 +1,8 @@
 #include "dialing/redial.h"
 
-#include "core/screen_text.h"
-#include "core/status_line.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 // Alt-Q and Alt-Z: redialing the last number until the modem reports the connection,
 // and the minutes the current call has lasted.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/program.h"
 #include "corvane_version.h"
 #include "platform/bytes.h"
 #include "platform/working_directory.h"
+#include "program/program.h"
 
 namespace corvane {
 

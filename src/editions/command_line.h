@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "editions/edition.h"
-#include "settings/setting_overrides.h"
+#include "session/edition.h"
+#include "session/setting_overrides.h"
 
 namespace corvane {
 

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/error_handler.h"
-#include "core/incoming.h"
-#include "core/line_input.h"
-#include "core/resume.h"
-#include "core/screen_text.h"
-#include "core/status_line.h"
 #include "platform/control_codes.h"
+#include "session/error_handler.h"
+#include "session/line_input.h"
+#include "session/resume.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 
 namespace corvane {
 
@@ -95,7 +94,7 @@ class AltKeyEntry {
       }
       st_.tempAltEntry = true;
       restoreCursor(session_);
-      processIncoming(session_);  // keeps the cursor in savedRow/savedColumn
+      session_.terminalSteps.processIncoming(session_);  // keeps the cursor in savedRow/savedColumn
     } catch (const Failure& failure) {
       recover(session_, failure, FailureSite::IncomingData, ResumePoint::TerminalLoop);
       return false;

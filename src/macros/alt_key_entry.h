@@ -3,7 +3,7 @@
 #pragma once
 #include <optional>
 
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

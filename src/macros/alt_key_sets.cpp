@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/line_input.h"
-#include "core/screen_text.h"
 #include "macros/alt_key_entry.h"
 #include "platform/control_codes.h"
-#include "settings/item_reader.h"
+#include "session/error_handler.h"
+#include "session/file_slots.h"
+#include "session/item_reader.h"
+#include "session/line_input.h"
+#include "session/screen_text.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 // Alt-I and Alt-U: the ten Alt-digit strings loaded from and saved into a text file
 // the user names, one quoted string a line, so that a set can be kept per remote system.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

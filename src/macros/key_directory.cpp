@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/listing_pages.h"
-#include "core/screen_form.h"
-#include "core/screen_text.h"
-#include "core/session_terminal.h"
 #include "emulation/screen_ops.h"
+#include "emulation/session_terminal.h"
 #include "macros/key_file.h"
 #include "platform/scan_codes.h"
+#include "session/error_handler.h"
+#include "session/file_slots.h"
+#include "session/listing_pages.h"
+#include "session/screen_form.h"
+#include "session/screen_text.h"
 
 namespace corvane {
 

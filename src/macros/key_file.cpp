@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "core/file_slots.h"
 #include "platform/failure.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/file_slots.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -4,6 +4,8 @@
 
 namespace corvane {
 
+inline constexpr char kXon = 17;   // Ctrl-Q: the sender may go on
+inline constexpr char kXoff = 19;  // Ctrl-S: the sender is to wait
 inline constexpr char kBackspace = 8;
 inline constexpr char kLineFeed = 10;
 inline constexpr char kReturn = 13;  // also what Enter types

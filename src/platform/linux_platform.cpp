@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/line_by_device.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_file_system.h"
-#include "platform/line_by_device.h"
 #include "platform/linux_printers.h"
 #include "platform/modem/modem_line.h"
 #include "platform/ncurses_renderer.h"

@@ -1,10 +1,10 @@
 #include "settings/comm_params_menu.h"
 
-#include "core/error_handler.h"
-#include "core/screen_form.h"
-#include "core/screen_text.h"
-#include "core/status_line.h"
 #include "platform/failure.h"
+#include "session/error_handler.h"
+#include "session/screen_form.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 // speed and format combinations (450 bit/s included), or the working settings back to
 // the defaults. The file prompt shows the same menu when a transfer needs 8 data bits.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

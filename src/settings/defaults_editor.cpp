@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "core/error_handler.h"
-#include "core/line_input.h"
-#include "core/screen_form.h"
-#include "core/screen_text.h"
-#include "core/session_terminal.h"
-#include "core/status_line.h"
 #include "emulation/screen_ops.h"
+#include "emulation/session_terminal.h"
 #include "platform/control_codes.h"
 #include "platform/failure.h"
-#include "settings/defaults_table.h"
+#include "session/error_handler.h"
+#include "session/line_input.h"
+#include "session/screen_form.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
+#include "settings/defaults_file.h"
 
 namespace corvane {
 

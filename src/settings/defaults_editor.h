@@ -1,7 +1,7 @@
 // Alt-F: the settings table on one screen, walked through entry by entry, confirmed,
 // optionally saved to corvane.def, applied, and the line reopened with it.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -1,11 +1,11 @@
 // corvane.def: reading, writing, rebuilding, and the copy kept before a rebuild.
 #include <memory>
 
-#include "core/session.h"
-#include "editions/edition.h"
 #include "platform/failure.h"
-#include "settings/defaults_table.h"
-#include "settings/item_reader.h"
+#include "session/edition.h"
+#include "session/item_reader.h"
+#include "session/session.h"
+#include "settings/defaults_file.h"
 
 namespace corvane {
 

@@ -1,9 +1,9 @@
 #include "transfer/capture.h"
 
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/screen_text.h"
-#include "core/status_line.h"
+#include "session/error_handler.h"
+#include "session/file_slots.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 #include "transfer/capture_file.h"
 
 namespace corvane {

@@ -1,8 +1,8 @@
 // Capture of received text into a file, and the screen dump (Alt-S) appended to the
 // dump file.
 #pragma once
-#include "core/resume.h"
-#include "core/session.h"
+#include "session/resume.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "transfer/directory_command.h"
 
-#include "core/line_input.h"
-#include "core/screen_text.h"
+#include "session/line_input.h"
+#include "session/screen_text.h"
 
 namespace corvane {
 

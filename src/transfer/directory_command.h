@@ -1,6 +1,6 @@
 // Alt-G: the current directory shown, and changed for the file names that follow.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

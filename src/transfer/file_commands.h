@@ -1,7 +1,7 @@
 // The commands on a file named at the file prompt: receive (Alt-R, PgDn), transmit
 // (Alt-T, PgUp), view (Alt-V) and delete (Alt-Y).
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -2,12 +2,12 @@
 
 #include <cctype>
 
-#include "core/command_keys.h"
-#include "core/error_handler.h"
-#include "core/line_input.h"
-#include "core/screen_text.h"
 #include "platform/control_codes.h"
 #include "platform/scan_codes.h"
+#include "session/error_handler.h"
+#include "session/key_string.h"
+#include "session/line_input.h"
+#include "session/screen_text.h"
 #include "settings/comm_params_menu.h"
 
 namespace corvane {

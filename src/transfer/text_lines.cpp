@@ -1,7 +1,7 @@
 #include "transfer/text_lines.h"
 
-#include "core/error_handler.h"
 #include "platform/control_codes.h"
+#include "session/error_handler.h"
 
 namespace corvane {
 

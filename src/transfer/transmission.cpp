@@ -4,16 +4,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/command_keys.h"
-#include "core/error_handler.h"
-#include "core/file_slots.h"
-#include "core/incoming.h"
-#include "core/resume.h"
-#include "core/screen_text.h"
-#include "core/status_line.h"
 #include "platform/control_codes.h"
 #include "platform/scan_codes.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/error_handler.h"
+#include "session/file_slots.h"
+#include "session/resume.h"
+#include "session/screen_text.h"
+#include "session/status_line.h"
 #include "transfer/xmodem_send.h"
 
 namespace corvane {
@@ -66,7 +64,7 @@ std::optional<Key> runIncoming(Session& session) {
   if (session.line().pendingCount() == 0) return std::nullopt;
   WatchIncoming watch(session, [&session](ByteView chunk) { noteFlowControl(session, chunk); });
   try {
-    processIncoming(session);
+    session.terminalSteps.processIncoming(session);
   } catch (const KeyInterrupt& interrupt) {
     return interrupt.key;
   }
@@ -120,7 +118,7 @@ void paceWait(Session& session, bool lastRecord) {
     {
       WatchIncoming watch(session, [&batch](ByteView chunk) { batch.append(chunk); });
       try {
-        if (line.pendingCount() > 0) processIncoming(session);
+        if (line.pendingCount() > 0) session.terminalSteps.processIncoming(session);
       } catch (const KeyInterrupt& interrupt) {
         key = interrupt.key;
       }
@@ -171,7 +169,7 @@ bool sendPaced(Session& session, const Bytes& record, std::size_t from) {
 // A command key typed during the transmission; typed text is never sent meanwhile.
 void runCommandKey(Session& session, Key key) {
   if (!key.extended) return;
-  attempt(session, FailureSite::CommandKey, ResumePoint::TerminalLoop, [&] { (void)dispatchCommandKey(session, key); });
+  attempt(session, FailureSite::CommandKey, ResumePoint::TerminalLoop, [&] { (void)session.terminalSteps.dispatchCommandKey(session, key); });
 }
 
 void sendLastRecord(Session& session) {

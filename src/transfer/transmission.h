@@ -1,7 +1,7 @@
 // Sending a file without a protocol (text, paced or binary), one record per pass of the
 // terminal loop, and the start and the two ends it shares with XMODEM sending.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 #include "transfer/file_prompt.h"
 
 namespace corvane {

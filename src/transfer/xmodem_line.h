@@ -1,7 +1,7 @@
 // What both XMODEM directions do on the line and the keyboard while a transfer runs:
 // timed batch reads, purging, the cancel keys and the 10-second cycle of the waits.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane::xmodem {
 

@@ -1,6 +1,6 @@
 // Receiving a file with the XMODEM checksum protocol into the open capture file.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "transfer/xmodem_send.h"
 
-#include "core/error_handler.h"
-#include "core/screen_text.h"
+#include "session/error_handler.h"
+#include "session/screen_text.h"
 #include "transfer/xmodem_block.h"
 #include "transfer/xmodem_line.h"
 

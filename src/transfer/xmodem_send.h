@@ -1,6 +1,6 @@
 // Sending the transmission file with the XMODEM checksum protocol.
 #pragma once
-#include "core/session.h"
+#include "session/session.h"
 
 namespace corvane {
 

@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/status_line.h"
 #include "dialing_fixture.h"
+#include "session/status_line.h"
 
 namespace corvane {
 namespace {

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "core/program_fixture.h"
 #include "dialing/dial_entry.h"
+#include "program/program_fixture.h"
 
 namespace corvane {
 

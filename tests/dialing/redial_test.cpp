@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "core/status_line.h"
 #include "dialing_fixture.h"
+#include "session/status_line.h"
 
 namespace corvane {
 namespace {

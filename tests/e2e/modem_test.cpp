@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "loopback_port.h"
 #include "dialing/dial_entry.h"
+#include "loopback_port.h"
 #include "program_harness.h"
 
 namespace corvane::e2e {

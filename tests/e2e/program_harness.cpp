@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "editions/edition.h"
-#include "settings/defaults_table.h"
+#include "session/edition.h"
+#include "settings/defaults_file.h"
 
 extern char** environ;
 

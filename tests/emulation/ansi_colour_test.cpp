@@ -2,9 +2,9 @@
 // reverse on and off, cursor save and restore, and the identification asked by CSI c.
 #include <gtest/gtest.h>
 
-#include "core/incoming.h"
-#include "core/screen_text.h"
-#include "core/session_fixture.h"
+#include "program/incoming.h"
+#include "session/screen_text.h"
+#include "session/session_fixture.h"
 
 namespace corvane {
 namespace {

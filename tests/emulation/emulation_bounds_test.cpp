@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "core/incoming.h"
-#include "core/resume.h"
-#include "core/session_fixture.h"
 #include "emulation/escape_interpreter.h"
+#include "program/incoming.h"
+#include "session/resume.h"
+#include "session/session_fixture.h"
 
 namespace corvane {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/incoming.h"
-#include "core/screen_text.h"
-#include "core/session_fixture.h"
-#include "core/session_terminal.h"
+#include "emulation/session_terminal.h"
+#include "program/incoming.h"
+#include "session/screen_text.h"
+#include "session/session_fixture.h"
 
 namespace corvane {
 namespace {

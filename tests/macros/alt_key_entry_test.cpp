@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/program_fixture.h"
-#include "core/status_line.h"
+#include "program/program_fixture.h"
+#include "session/status_line.h"
 
 namespace corvane {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "core/program_fixture.h"
+#include "program/program_fixture.h"
 
 namespace corvane {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "core/program_fixture.h"
 #include "macros/key_file.h"
+#include "program/program_fixture.h"
 
 namespace corvane {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/screen_text.h"
-#include "core/small_commands.h"
-#include "core/status_line.h"
-#include "core/session_fixture.h"
-#include "settings/defaults_table.h"
+#include "program/small_commands.h"
+#include "session/defaults_table.h"
+#include "session/screen_text.h"
+#include "session/session_fixture.h"
+#include "session/status_line.h"
 
 namespace corvane {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
-#include "core/program_fixture.h"
-#include "core/status_line.h"
 #include "platform/fault_file_system.h"
+#include "program/program.h"
+#include "program/program_fixture.h"
+#include "session/status_line.h"
 
 namespace corvane {
 namespace {

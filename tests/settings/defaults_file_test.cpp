@@ -3,12 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/session.h"
 #include "failure_condition.h"
 #include "headless_fixture.h"
 #include "platform/fault_file_system.h"
 #include "read_failing_file.h"
-#include "settings/defaults_table.h"
+#include "session/defaults_table.h"
+#include "session/session.h"
+#include "settings/defaults_file.h"
 
 namespace corvane {
 namespace {

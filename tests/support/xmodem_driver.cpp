@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/session.h"
-#include "editions/edition.h"
 #include "platform/linux_file_system.h"
+#include "session/edition.h"
+#include "session/session.h"
 #include "transfer/xmodem_line_platform.h"
 #include "transfer/xmodem_receive.h"
 #include "transfer/xmodem_send.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/program_fixture.h"
-#include "core/status_line.h"
+#include "program/program_fixture.h"
+#include "session/status_line.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session_fixture.h"
+#include "session/session_fixture.h"
 #include "transfer/xmodem_block.h"
 
 namespace corvane {

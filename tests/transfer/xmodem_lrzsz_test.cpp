@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/session.h"
-#include "editions/edition.h"
 #include "platform/linux_file_system.h"
+#include "session/edition.h"
+#include "session/session.h"
 #include "temp_dir.h"
 #include "transfer/xmodem_receive.h"
 #include "transfer/xmodem_send.h"

@@ -4,8 +4,8 @@
 
 #include <gmock/gmock.h>
 
-#include "core/resume.h"
 #include "platform/scan_codes.h"
+#include "session/resume.h"
 #include "xmodem_fixture.h"
 
 namespace corvane {

@@ -1,0 +1,253 @@
+#include "program/incoming.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "emulation/escape_interpreter.h"
+#include "emulation/screen_ops.h"
+#include "emulation/session_terminal.h"
+#include "platform/control_codes.h"
+#include "session/error_handler.h"
+#include "session/line_input.h"
+#include "session/resume.h"
+#include "session/screen_text.h"
+#include "transfer/capture.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::size_t kLowWater = 128;     // free bytes in the receive queue
+constexpr std::size_t kLongestText = 255;  // the longest chunk and print buffer
+constexpr std::size_t kPrinterFlushAt = 220;
+
+// Replacements are at most one byte, so the chunk never grows and is rewritten in
+// place; deleting NULs right after each pair's replacement is the same as a pass of
+// its own, since a later pair never sees a NUL either way.
+void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
+  const int count = std::clamp(table.count, 0, static_cast<int>(table.pairs.size()));
+  for (int p = 0; p < count; ++p) {
+    const StripPair& pair = table.pairs[static_cast<std::size_t>(p)];
+    const bool hasReplacement = !pair.replacement.empty();
+    const char replacement = hasReplacement ? pair.replacement[0] : '\0';
+    std::size_t out = 0;
+    for (const char c : chunk) {
+      char kept = c;
+      if (c == pair.strip) {
+        if (!hasReplacement) continue;
+        kept = replacement;
+      }
+      if (deleteNuls && kept == '\0') continue;
+      chunk[out++] = kept;
+    }
+    chunk.resize(out);
+  }
+}
+
+// The codes the path acts on itself: CR, LF, BS, and ESC where an emulation reads it.
+constexpr std::uint32_t pathStops(bool escapes) {
+  return 1u << kReturn | 1u << kLineFeed | 1u << kBackspace | (escapes ? 1u << kEscape : 0u);
+}
+
+// Graphics characters in place of the run of text at the start of `text`: how many
+// bytes were shown.
+std::size_t showGraphics(Screen& screen, ByteView text, std::uint32_t stops) {
+  std::array<char, kLongestText> mapped;  // a chunk is never longer than 255 bytes
+  std::size_t n = 1;
+  while (n < text.size() && n < mapped.size() && !isControlIn(stops, static_cast<std::uint8_t>(text[n]))) ++n;
+  for (std::size_t k = 0; k < n; ++k) {
+    mapped[k] = static_cast<char>(graphicsGlyph(static_cast<std::uint8_t>(text[k])));
+  }
+  screen.writeText(ByteView(mapped.data(), n));
+  return n;
+}
+
+// The bytes from i on, i within the chunk.
+ByteView rest(ByteView chunk, std::size_t i) { return ByteView(chunk.data() + i, chunk.size() - i); }
+
+// The current edition: CR, LF, BS and ESC act, everything else is written in runs.
+void showChunk(Session& session, ByteView chunk) {
+  SessionState& st = session.state;
+  Screen& screen = session.screen();
+  SessionTerminal emulation(session);
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    if (st.inEscape) {
+      i += interpretEscapeRun(emulation.terminal(), rest(chunk, i));
+      continue;
+    }
+    const bool escapes = st.terminalType != TerminalType::None;
+    switch (chunk[i]) {
+      case kReturn:
+        screen.moveCursor({}, 1);
+        ++i;
+        continue;
+      case kLineFeed:
+        lineFeed(screen);
+        ++i;
+        continue;
+      case kBackspace:
+        eraseLeft(session);
+        ++i;
+        continue;
+      case kEscape:
+        if (!escapes) break;
+        st.inEscape = true;
+        ++i;
+        i += interpretEscapeRun(emulation.terminal(), rest(chunk, i));
+        continue;
+      default:
+        break;
+    }
+    const std::uint32_t stops = pathStops(escapes);
+    if (st.graphicsSet) {
+      i += showGraphics(screen, rest(chunk, i), stops);
+    } else {
+      i += screen.writeTextUntil(rest(chunk, i), stops);
+    }
+  }
+}
+
+// The earlier edition: no line feed reaches the screen, a backspace erases, and
+// everything else (CR and ESC included) is written as the console writes it.
+void showChunkPlain(Session& session, ByteView chunk) {
+  Screen& screen = session.screen();
+  std::size_t i = 0;
+  while (i < chunk.size()) {
+    const char c = chunk[i];
+    if (c == kLineFeed) {
+      ++i;
+      continue;
+    }
+    if (c == kBackspace) {
+      eraseLeft(session);
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < chunk.size() && chunk[end] != kLineFeed && chunk[end] != kBackspace) ++end;
+    screen.writeText(chunk.substr(i, end - i));
+    i = end;
+  }
+}
+
+void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
+
+// One chunk: steps 3 to 9 of the path. The printer's copy is made before the cursor
+// goes back to the typing line, so that a printer failure is reported with the text.
+void takeChunk(Session& session, std::size_t pending) {
+  SessionState& st = session.state;
+  AtReceivePosition receiving(session);
+
+  Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
+  if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
+
+  if (st.captureOn) writeCapture(session, chunk);
+
+  if (session.edition.plainDisplay) {
+    showChunkPlain(session, chunk);
+  } else {
+    showChunk(session, chunk);
+  }
+  if (session.incomingWatcher) session.incomingWatcher(chunk);
+
+  if (st.printoutActive && !st.transmitting) {
+    attempt(session, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting, [&] {
+      appendToPrintBuffer(session, chunk);
+    });
+  }
+}
+
+// The capture file's buffer written out; a failure is reported with the received text.
+void flushCaptureHere(Session& session) {
+  if (!session.state.captureOn) return;
+  AtReceivePosition receiving(session);
+  flushCapture(session);
+}
+
+}  // namespace
+
+AtReceivePosition::AtReceivePosition(Session& session) : session_(session), active_(session.state.splitScreenOn) {
+  if (active_) session.screen().moveCursor(session.state.savedRow, session.state.savedColumn, false);
+}
+
+AtReceivePosition::~AtReceivePosition() {
+  if (!active_ || !session_.state.splitScreenOn) return;
+  saveCursor(session_);
+  session_.screen().moveCursor(kLastTextRow + 1, session_.state.splitColumn, true);  // the typing line
+}
+
+Bytes stripChunk(const StripTable& table, ByteView chunk, bool deleteNuls) {
+  Bytes out(chunk);
+  stripInPlace(table, out, deleteNuls);
+  return out;
+}
+
+void processIncoming(Session& session) {
+  SessionState& st = session.state;
+  SerialLine& line = session.line();
+  try {
+    for (;;) {
+      if (line.freeSpace() < kLowWater) {
+        st.xoffSent = true;
+        sendByte(session, kXoff);
+      }
+      if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
+      if (!st.tempAltEntry) {
+        if (const auto key = session.platform.pollKey()) {
+          flushCaptureHere(session);
+          throw KeyInterrupt{*key};
+        }
+      }
+      if (line.pendingCount() > 0) continue;
+      if (st.xoffSent) {
+        st.xoffSent = false;
+        sendByte(session, kXon);
+      }
+      flushCaptureHere(session);
+      // In split-screen operation the receive position has been kept already.
+      if (st.tempAltEntry && !st.splitScreenOn) saveCursor(session);
+      return;
+    }
+  } catch (const Failure& f) {
+    // Failures of the line itself (and of the answers the emulation sends).
+    AtReceivePosition receiving(session);
+    recover(session, f, FailureSite::IncomingData, ResumePoint::AbandonPrinting);
+  }
+}
+
+void appendToPrintBuffer(Session& session, ByteView bytes) {
+  Bytes& buffer = session.state.printBuffer;
+  if (buffer.size() + bytes.size() > kLongestText) {
+    fail(ErrorCondition::StringTooLong, "printer buffer past 255 bytes");
+  }
+  buffer.append(bytes);
+  flushPrinter(session);
+}
+
+void flushPrinter(Session& session) {
+  Bytes& buffer = session.state.printBuffer;
+  while (buffer.size() > 1) {
+    const std::size_t bs = buffer.find(kBackspace);
+    if (bs == Bytes::npos) break;
+    if (bs == 0) {
+      buffer.erase(0, 1);
+    } else {
+      buffer.erase(bs - 1, 2);
+    }
+  }
+  if (!session.printerSlot) return;  // printing suspended: the text waits
+  attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] {
+    for (std::size_t cr = buffer.find(kReturn); cr != Bytes::npos; cr = buffer.find(kReturn)) {
+      session.printerSlot->printText(ByteView(buffer).substr(0, cr + 1));
+      buffer.erase(0, cr + 1);
+    }
+    if (buffer.size() > kPrinterFlushAt) {
+      session.printerSlot->printText(buffer);
+      buffer.clear();
+    }
+  });
+}
+
+}  // namespace corvane

@@ -1,0 +1,176 @@
+#include "program/terminal_loop.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "program/command_keys.h"
+#include "program/incoming.h"
+#include "session/error_handler.h"
+#include "session/line_input.h"
+#include "session/program_end.h"
+#include "session/resume.h"
+#include "split_screen/split_screen.h"
+#include "transfer/capture.h"
+#include "transfer/transmission.h"
+
+namespace corvane {
+
+namespace {
+
+// Where a Resume reaching the loop goes: the loop's own point is the next pass; the
+// points of start-up and of the program's end go on up; a point some command owns
+// should have been caught by that command, so reaching here is a fault of the program.
+enum class ResumeOwner { Loop, BeyondTheLoop, Unowned };
+
+ResumeOwner ownerOf(ResumePoint point) {
+  switch (point) {
+    case ResumePoint::TerminalLoop:
+      return ResumeOwner::Loop;
+    case ResumePoint::RestartFromKeyStrings:
+    case ResumePoint::RestartFromDefaults:
+    case ResumePoint::ReinitialiseDefaults:
+    case ResumePoint::NoSerialPortExit:
+    case ResumePoint::ProgramEnd:
+      return ResumeOwner::BeyondTheLoop;
+    default:
+      return ResumeOwner::Unowned;
+  }
+}
+
+std::int16_t addColumns(std::int16_t column, long count) {
+  const long sum = std::clamp<long>(column + count, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max());
+  return static_cast<std::int16_t>(sum);
+}
+
+}  // namespace
+
+void TerminalLoop::run() {
+  for (;;) {
+    if (!pass()) session_.platform.idle(session_.platform.keyboard().pendingDeadline());
+  }
+}
+
+bool TerminalLoop::pass() {
+  try {
+    try {
+      return passSteps();
+    } catch (const Failure& failure) {
+      recover(session_, failure, FailureSite::TerminalLoop, ResumePoint::TerminalLoop);
+    }
+  } catch (const KeyInterrupt& interrupt) {
+    interruptingKey_ = interrupt.key;
+  } catch (const Resume& resume) {
+    switch (ownerOf(resume.point)) {
+      case ResumeOwner::Loop:
+        break;
+      case ResumeOwner::BeyondTheLoop:
+        throw;
+      case ResumeOwner::Unowned:
+        if (!goOnAfterFullDisk(session_, resume.point)) unownedResumeStop(session_, resume.point);
+    }
+  }
+  return true;
+}
+
+bool TerminalLoop::passSteps() {
+  SessionState& st = session_.state;
+  std::optional<Key> key;
+  if (interruptingKey_) {
+    key = interruptingKey_;
+    interruptingKey_.reset();
+  } else {
+    if (transmissionPass(session_)) return true;
+    if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
+    key = session_.platform.pollKey();
+  }
+  // After a command the pass starts again with the keyboard: a key typed meanwhile
+  // comes before what waits on the line.
+  if (key && !handleKey(*key)) return true;
+  const bool incoming = runIncoming();
+  return key || incoming;
+}
+
+bool TerminalLoop::handleKey(Key key) {
+  if (key.extended) {
+    std::optional<Bytes> text;
+    attempt(session_, FailureSite::CommandKey, ResumePoint::TerminalLoop, [&] {
+      text = dispatchCommandKey(session_, key);
+    });
+    if (!text) return false;
+    if (!text->empty()) typeText(*text);
+    return true;
+  }
+  if (key.code == 8) {
+    backspace();
+    return true;
+  }
+  typeText(key.text());
+  return true;
+}
+
+void TerminalLoop::typeText(ByteView text) {
+  SessionState& st = session_.state;
+  if (st.lineLost) {  // nothing can go out until Alt-H reopens the line
+    session_.platform.speaker().beep();
+    return;
+  }
+  if (st.marginWidth > 0) {
+    if (text.find('\r') != ByteView::npos) {
+      st.typedColumn = 0;
+    } else {
+      st.typedColumn = addColumns(st.typedColumn, static_cast<long>(text.size()));
+      if (st.marginWidth <= st.typedColumn && st.typedColumn < st.marginWidth + 10)
+        session_.platform.speaker().beep();
+    }
+  }
+  if (st.echoOn) {
+    // On the typing line the editor shows the key itself, from its own column: an echo
+    // at the cursor as well would be out of step after a macro key and could wrap row 25.
+    if (!st.splitScreenOn) session_.screen().writeText(text);
+    echoToPrinter(text);
+  }
+  sendOrCollect(text);
+}
+
+void TerminalLoop::backspace() {
+  SessionState& st = session_.state;
+  if (st.lineLost) {
+    session_.platform.speaker().beep();
+    return;
+  }
+  st.typedColumn = addColumns(st.typedColumn, -1);
+  if (st.echoOn) {
+    // The typing line erases once, and never past its column 1 (into row 24).
+    if (!st.splitScreenOn) eraseLeft(session_);
+    echoToPrinter("\b");
+  }
+  sendOrCollect("\b");
+}
+
+void TerminalLoop::sendOrCollect(ByteView text) {
+  if (session_.state.splitScreenOn)
+    splitLineKey(session_, text);
+  else
+    session_.line().sendBytes(text);
+}
+
+void TerminalLoop::echoToPrinter(ByteView text) {
+  if (!session_.state.printoutActive) return;
+  attempt(session_, FailureSite::PrintBufferAppend, ResumePoint::AbandonPrinting, [&] {
+    appendToPrintBuffer(session_, text);
+  });
+}
+
+bool TerminalLoop::runIncoming() {
+  try {
+    if (session_.line().pendingCount() == 0) return false;
+    processIncoming(session_);
+  } catch (const Failure& failure) {
+    AtReceivePosition receiving(session_);
+    recover(session_, failure, FailureSite::IncomingData, ResumePoint::TerminalLoop);
+  }
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,69 @@
+#include "session/recovery_table.h"
+
+namespace corvane {
+
+bool isEarlyStartupSite(FailureSite site) {
+  switch (site) {
+    case FailureSite::EarlyStartup:
+    case FailureSite::DefaultsMarkerReading:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& state) {
+  using C = ErrorCondition;
+  using S = FailureSite;
+  using P = ResumePoint;
+  const bool xmodemReceive = state.receiveMode == TransferMode::Xmodem;
+
+  // Rules 1-4 (the defaults file's opening, its pairs, the printer width) are not
+  // failures here: reading the file answers an outcome, and a refused width is kept out.
+  // corvane.def is there but cannot be read: the drive message, and it is read again
+  // once the user has mended it (never rebuilt over the user's settings).
+  if (site == S::DefaultsMarkerReading) return {20, P::RestartFromDefaults};
+  if (site == S::LineOpeningAtStartup) return {5, P::ReinitialiseDefaults};
+  // The second opening, with the factory settings: a missing adapter is the
+  // no-serial-port exit; anything else ends the program rather than rebuilding again.
+  if (site == S::LineOpeningFactorySettings)
+    return {5, c == C::DeviceUnavailable ? P::NoSerialPortExit : P::ProgramEnd};
+  if (c == C::OutOfPaper) return {6, P::AbandonPrinting};
+  if (site == S::LineReopenNewParameters) return {7, P::DefaultsEditorDisplay};
+  if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
+  if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
+  if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
+  if (c == C::DeviceIoError && site == S::IncomingData && !xmodemReceive) return {kLineLostRule, P::TerminalLoop};
+  if (c == C::DeviceIoError) return {12, xmodemReceive ? P::XmodemReceiveGoesOn : P::TerminalLoop};
+  if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
+  if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};
+  if (site == S::DirectoryListing) return {15, P::EndOfListing};
+  // corvane.def that cannot be written is a matter of the drive, whatever the reason.
+  if (site == S::DefaultsFileWriting && (c == C::DiskFull || c == C::DiskMediaError))
+    return {20, P::RestartFromKeyStrings};
+  if (c == C::DiskFull && xmodemReceive) return {16, P::XmodemReceiveCancel};
+  // A file the program writes on its own (the key file, an Alt-key set): its command
+  // ends there, and the terminal goes on.
+  if (c == C::DiskFull && (site == S::KeyStringsLoading || site == S::KeyDirectory || site == S::AltKeysSaveWriting))
+    return {17, P::TerminalLoop};
+  if (c == C::DiskFull) return {17, state.captureOn ? P::ReceiveCommandEndsCapture : P::EndOfScreenDump};
+  if (site == S::ScreenDumpOpening) return {18, P::EndOfScreenDump};
+  if (site == S::FileSpecOpening) return {19, P::FileSpecPrompt};
+  if (c == C::TooManyFiles || c == C::DiskWriteProtected || c == C::DiskNotReady)
+    return {20, isEarlyStartupSite(site) ? P::RestartFromDefaults : P::RestartFromKeyStrings};
+  if (c == C::DeviceUnavailable && site == S::HangUp) return {kLineNotReopenedRule, P::TerminalLoop};
+  // A device gone or refusing a speed the parameters menu chose: not a reason to end.
+  if ((c == C::DeviceUnavailable || c == C::BadFileName) &&
+      (site == S::CommParamsReopening || site == S::LineReopenPreviousParameters))
+    return {kLineNotReopenedRule, P::TerminalLoop};
+  if (c == C::DeviceUnavailable) return {21, P::NoSerialPortExit};
+  if (c == C::InputPastEnd && site == S::ViewedFileReading) return {22, P::ViewEndOfFile};
+  if (c == C::FileNotFound && site == S::AltKeysLoadOpening) return {23, P::AltKeysLoadPrompt};
+  if (c == C::BadFileName && site == S::AltKeysLoadOpening) return {kBadAltKeysFileNameRule, P::AltKeysLoadPrompt};
+  if (c == C::BadFileName && site == S::AltKeysSaveOpening) return {kBadAltKeysFileNameRule, P::AltKeysSavePrompt};
+  if (c == C::FileNotFound && site == S::AltKeysSaveOpening) return {24, P::AltKeysSavePrompt};
+  if (c == C::BadFileNumber && state.lineLost) return {kLineClosedRule, P::TerminalLoop};
+  return {kNonRecoverableRule, P::ProgramEnd};
+}
+
+}  // namespace corvane

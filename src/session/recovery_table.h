@@ -1,0 +1,35 @@
+// The decision of the error handler, kept apart from its messages: which rule a
+// failure at a site falls under, and where the program goes on after it.
+#pragma once
+#include "platform/failure.h"
+#include "session/failure_site.h"
+#include "session/resume.h"
+#include "session/session_state.h"
+
+namespace corvane {
+
+struct Recovery {
+  int rule = 0;  // the first rule of the handler that matched
+  ResumePoint point = ResumePoint::ProgramEnd;
+  bool operator==(const Recovery&) const = default;
+};
+
+inline constexpr int kNonRecoverableRule = 25;
+// The line stopped answering (unplugged, hung up by the peer): it is closed until Alt-H
+// reopens it, instead of every later use of it failing.
+inline constexpr int kLineLostRule = 26;
+// Alt-H or the parameters menu could not reopen the device: the program goes on with
+// the line closed.
+inline constexpr int kLineNotReopenedRule = 27;
+// The line is used while it is closed after one of the two above.
+inline constexpr int kLineClosedRule = 28;
+// A name at the Alt-key set prompts that is no file name (a wildcard, a directory):
+// said so, and the prompt again, rather than the end of the program.
+inline constexpr int kBadAltKeysFileNameRule = 29;
+
+// Start-up steps 1 to 8, the reading of the defaults file included.
+bool isEarlyStartupSite(FailureSite site);
+
+Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state);
+
+}  // namespace corvane

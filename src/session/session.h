@@ -1,0 +1,74 @@
+// A run of the program: the platform it runs on, the edition, the shared state,
+// the settings and the shared file slots.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/platform.h"
+#include "session/defaults_table.h"
+#include "session/edition.h"
+#include "session/session_state.h"
+#include "session/setting_overrides.h"
+
+namespace corvane {
+
+struct Session {
+  Session(Platform& p, const Edition& e) : platform(p), edition(e) {}
+  ~Session() { platform.setBeforeDraw({}); }  // a hook may refer to the session
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Platform& platform;
+  const Edition& edition;
+  SessionState state;
+  DefaultsTable defaults;
+  // Settings the command line gave for this run.
+  SettingOverrides commandLine;
+
+  // The capture slot: the capture file, or a file a command borrows it for.
+  std::unique_ptr<File> captureSlot;
+  // The printer slot: the printer, or the file being transmitted.
+  std::unique_ptr<PrinterOutput> printerSlot;
+  std::unique_ptr<File> transmitSlot;
+
+  // Why the line could not be opened at start-up: shown with the messages that follow
+  // and reported when the program ends for it.
+  Bytes lineFailureReason;
+  // corvane.def was copied to corvane.bak in this run: later rewrites keep that copy.
+  bool defaultsBackupKept = false;
+
+  // Told each chunk of received text as it is shown (after stripping), for the commands
+  // that wait for an answer while the terminal goes on (see WatchIncoming below).
+  std::function<void(ByteView)> incomingWatcher;
+
+  // The terminal's own steps, wired in by the program (program/wiring.h), for the
+  // commands that keep the terminal going while they wait.
+  struct TerminalSteps {
+    // The incoming data path once; a key pressed between two chunks throws KeyInterrupt.
+    std::function<void(Session&)> processIncoming;
+    // An extended key as the terminal loop acts on it: the text it stands for, if any.
+    std::function<std::optional<Bytes>(Session&, Key)> dispatchCommandKey;
+  } terminalSteps;
+
+  Screen& screen() { return platform.screen(); }
+  SerialLine& line() { return platform.line(); }
+};
+
+// While it lives, `watcher` is told each chunk the path shows; the watcher before it
+// comes back afterwards.
+class WatchIncoming {
+ public:
+  WatchIncoming(Session& session, std::function<void(ByteView)> watcher)
+      : session_(session), previous_(std::exchange(session.incomingWatcher, std::move(watcher))) {}
+  ~WatchIncoming() { session_.incomingWatcher = std::move(previous_); }
+  WatchIncoming(const WatchIncoming&) = delete;
+  WatchIncoming& operator=(const WatchIncoming&) = delete;
+
+ private:
+  Session& session_;
+  std::function<void(ByteView)> previous_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,93 @@
+// The one record of everything the parts of the program share during a run.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "emulation/emulation_state.h"
+#include "platform/bytes.h"
+#include "session/transmission_record.h"
+
+namespace corvane {
+
+enum class TransferMode { Text, Paced, Binary, Xmodem };
+
+struct CommParams {
+  Bytes baud, parity, dataBits, stopBits;
+  bool operator==(const CommParams&) const = default;
+};
+
+struct StripPair {
+  char strip = 0;
+  Bytes replacement;  // empty, or one byte
+  bool operator==(const StripPair&) const = default;
+};
+
+struct StripTable {
+  int count = 0;  // 0 = stripping off
+  std::array<StripPair, 3> pairs{};
+  bool operator==(const StripTable&) const = default;
+};
+
+// The strings keys send as if typed.
+struct KeyMacros {
+  std::array<Bytes, 40> functionKeyStrings{};  // F1-F10, Alt-F1..F10, Shift-F1..F10, Ctrl-F1..F10
+  std::array<Bytes, 10> tempAltStrings{};      // Alt-1..Alt-0
+  int directoryPage = 1;                       // the key directory's page, 1 to 4, kept between visits
+};
+
+// The file prompt's last answers, drive and option included; empty at start-up.
+struct LastSpecs {
+  Bytes receive, transmit, view;
+  Bytes working;  // what the prompt left behind last; the delete command recalls it
+};
+
+// The dialing values kept for the whole run.
+struct DialingState {
+  Bytes modemCommand, longDistancePlus, longDistanceMinus;  // as last read from corvane.dir
+  int page = 1;                                             // directory page shown, 1 to 4
+  Bytes lastName;                                           // the entry last dialled, 24 characters
+  Bytes callStart;                                          // timeText when the call began; empty: none
+  std::int16_t entryNumber = 0;                             // the entry being opened or checked
+};
+
+// The emulation's fields (terminal type, escape state, printout flag...) come from
+// EmulationState, so the emulation can be given its part alone.
+struct SessionState : EmulationState {
+  bool echoOn = false;
+  bool messagesOn = false;
+  Bytes printBuffer;
+  bool captureOn = false;
+  bool transmitting = false;
+  TransferMode transmitMode = TransferMode::Text;
+  TransferMode receiveMode = TransferMode::Text;
+  std::optional<Transmission> transmission;  // a text, paced or binary transmission under way
+  bool splitScreenOn = false;
+  Bytes splitLine;
+  std::int16_t splitColumn = 0;
+  std::int16_t typedColumn = 0;
+  std::int16_t marginWidth = 0;
+  bool xoffSent = false;
+  bool tempAltEntry = false;
+  bool tempAltPick = false;
+  int savedRow = 1, savedColumn = 1;
+  Bytes redialNumber;
+  Bytes captureFileName, transferFileName;
+  StripTable stripTable;
+  Bytes crSubstitute;  // one byte, or empty
+  int foreground = 7, background = 0, highlight = 15;
+  Bytes loggedDrive;
+  bool helpLineOn = true;
+  Bytes statusMessage;
+  bool rate450 = false;
+  bool lineLost = false;  // the line was lost or not reopened: closed until Alt-H reopens it
+  Bytes lineSpec, modemInit;
+  CommParams commParams;
+  Bytes pacingText;
+  // The records of the file transfers, the key macros and the dialing.
+  LastSpecs lastSpecs;
+  KeyMacros macros;
+  DialingState dialing;
+};
+
+}  // namespace corvane

@@ -1,0 +1,23 @@
+// Row 25: the help line, the Alt-key row, and messages; inline messages in the text.
+#pragma once
+#include "session/session.h"
+
+namespace corvane {
+
+inline constexpr const char* kHelpLineText =
+    "^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help";
+
+void drawStatusLine(Session& session);
+// drawStatusLine without its Alt-key test: the help line (or a blank row) on row 25.
+void drawHelpLine(Session& session);
+// The ten Alt-key fields on row 25, drawn at the cursor's expense (the caller puts
+// the cursor back).
+void drawAltKeyRow(Session& session);
+void showStatusMessage(Session& session);  // shows state.statusMessage
+// Writes on row 25 from `column`, never into the last column of the row: a character
+// there would wrap and scroll the terminal area. At 80 columns every text of row 25
+// ends by column 79; at 40 columns the rest is cut.
+void putOnStatusRow(Session& session, int column, ByteView text);
+void showInlineMessage(Session& session);  // "<<" statusMessage ">>" at the cursor
+
+}  // namespace corvane

@@ -1,0 +1,216 @@
+#include "program/startup.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "program_fixture.h"
+#include "read_failing_file.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// Passes files through, and keeps the screen as it stood when corvane.def was
+// about to be written: messages printed before a rebuild are cleared again by the
+// start screen, so this is where they can be seen.
+class ScreenAtRebuild : public SwitchableFileSystem {
+ public:
+  ScreenAtRebuild(FileSystem& target, const Screen& screen) : SwitchableFileSystem(target), screen_(screen) {}
+  std::vector<std::string> rows;
+
+  std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
+    if (mode == OpenMode::Output && name == "corvane.def" && rows.empty())
+      for (int r = 1; r <= Screen::kRows; ++r) rows.push_back(rowTrimmed(screen_, r));
+    return SwitchableFileSystem::open(name, mode);
+  }
+
+ private:
+  const Screen& screen_;
+};
+
+class Startup : public ProgramFixture {
+ protected:
+  ScreenAtRebuild atRebuild{realFiles, platform.screen()};
+  void watchRebuild() { useFileSystem(atRebuild); }
+
+  // Start-up run to its end; the exit it ended the program with, if it did.
+  std::optional<ProgramExit> startupToExit() {
+    try {
+      runStartup(*session);
+    } catch (const ProgramExit& exit) {
+      return exit;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Bytes> openedSpecs() {
+    std::vector<Bytes> specs;
+    for (const LineEvent& e : remote().events())
+      if (e.kind == LineEvent::Kind::Open) specs.push_back(e.spec);
+    return specs;
+  }
+};
+
+TEST_F(Startup, EmptyDirectoryWritesTheFactoryFileSilentlyAndOpensTheLine) {
+  watchRebuild();
+  start();
+  EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
+  EXPECT_FALSE(fileExists("corvane.bak"));
+  EXPECT_EQ(platform.bell().rings(), 0u);
+  EXPECT_THAT(atRebuild.rows[0], ::testing::IsEmpty());  // nothing printed before the write
+  EXPECT_THAT(openedSpecs(), ElementsAre("COM1:300,E,7,1,CS,DS"));
+  EXPECT_TRUE(remote().dtr());
+  EXPECT_EQ(remote().sentText(), "");  // the factory modem text is empty
+}
+
+TEST_F(Startup, StartScreenAndReadyMarker) {
+  start();
+  EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
+  // The modem notice in reverse video from column 39, the banner box below it.
+  EXPECT_EQ(rowText(screen(), 1).substr(38, 40), "     MAKE SURE THAT YOUR MODEM IS ON    ");
+  EXPECT_EQ(screen().cell(1, 45).colour, (Colour{0, 7}));
+  EXPECT_EQ(screen().cell(1, 38).colour, (Colour{7, 0}));
+  EXPECT_GT(rowWith("CORVANE III"), 1);
+  EXPECT_EQ(screen().cursorRow(), 2);
+  EXPECT_EQ(screen().cursorColumn(), 1);
+  EXPECT_TRUE(screen().cursorVisible());
+}
+
+TEST_F(Startup, SettingsOfTheFileAreAppliedAndTheModemTextSent) {
+  writeFile("corvane.def", defaultsFileText({{1, "1200"}, {3, "8"}, {2, "N"}, {15, "50"}, {28, "ATE1"}}));
+  start();
+  EXPECT_THAT(openedSpecs(), ElementsAre("COM1:1200,N,8,1,CS,DS"));
+  EXPECT_EQ(remote().sentText(), "ATE1");
+  EXPECT_EQ(state().marginWidth, 50);
+  EXPECT_EQ(platform.bell().rings(), 0u);
+}
+
+TEST_F(Startup, DamagedFileIsRebuiltWithTheMessageAndKeptAsBackup) {
+  const std::string damaged[] = {
+      "\"NOT A MARKER\"\r\n\x1a",
+      defaultsFileText().substr(0, 200),  // ends inside the pairs
+      "\"INITIALIII\"\r\n\"Baud rate\",\"2400\"\r\n\"INITIALIII\"\r\n\x1a",
+  };
+  for (const std::string& old : damaged) {
+    SCOPED_TRACE(old.substr(0, 30));
+    writeFile("corvane.def", old);
+    atRebuild.rows.clear();
+    watchRebuild();
+    platform.bell().clear();
+    start();
+    EXPECT_EQ(platform.bell().rings(), 1u);
+    ASSERT_FALSE(atRebuild.rows.empty());
+    EXPECT_THAT(atRebuild.rows, ::testing::Contains("*** Re-initializing Default File ***"));
+    const auto at = std::find(atRebuild.rows.begin(), atRebuild.rows.end(), "*** Re-initializing Default File ***");
+    ASSERT_NE(at + 1, atRebuild.rows.end());
+    EXPECT_EQ(*(at + 1), "(old settings kept in corvane.bak)");
+    EXPECT_EQ(readFile("corvane.bak"), old);
+    EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
+    EXPECT_THAT(openedSpecs().back(), "COM1:300,E,7,1,CS,DS");
+  }
+}
+
+TEST_F(Startup, FileOfTheEarlierEditionGainsTheTerminalType) {
+  const std::string earlier = defaultsFileText({{15, "50"}}, 29);
+  writeFile("corvane.def", earlier);
+  watchRebuild();
+  start();
+  EXPECT_EQ(readFile("corvane.def"), defaultsFileText({{15, "50"}}));
+  EXPECT_EQ(state().marginWidth, 50);
+  EXPECT_EQ(state().terminalType, TerminalType::None);
+  EXPECT_EQ(platform.bell().rings(), 0u);
+  EXPECT_EQ(readFile("corvane.bak"), earlier);  // the bytes the user had, kept before the rewrite
+  EXPECT_THAT(atRebuild.rows, ::testing::Not(::testing::Contains(HasSubstr("Re-initializing"))));
+}
+
+TEST_F(Startup, EarlierEditionRebuildsAFileOfTheCurrentOne) {
+  const std::string current = defaultsFileText({{15, "50"}});
+  writeFile("corvane.def", current);
+  start(Edition::earlier());
+  EXPECT_EQ(readFile("corvane.bak"), current);
+  EXPECT_EQ(readFile("corvane.def"), defaultsFileText({}, 29));
+  EXPECT_EQ(state().marginWidth, 70);
+}
+
+TEST_F(Startup, LineThatWillNotOpenRebuildsTheSettingsAndTriesTheFactoryOnes) {
+  const std::string mine = defaultsFileText({{26, "/dev/ttyUSB7:"}, {1, "9600"}, {15, "60"}});
+  writeFile("corvane.def", mine);
+  remote().failDevice("/dev/ttyUSB7", ErrorCondition::BadFileName);
+  watchRebuild();
+  start();
+  EXPECT_THAT(openedSpecs(), ElementsAre("/dev/ttyUSB7:9600,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
+  EXPECT_THAT(atRebuild.rows, ::testing::Contains("(scripted device failure: /dev/ttyUSB7)"));
+  EXPECT_THAT(atRebuild.rows, ::testing::Contains("(old settings kept in corvane.bak)"));
+  EXPECT_EQ(readFile("corvane.bak"), mine);
+  EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
+  EXPECT_EQ(state().marginWidth, 70);
+  EXPECT_TRUE(remote().dtr());
+  EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
+}
+
+TEST_F(Startup, NoAdapterAtAllIsTheNoSerialPortExit) {
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
+  make();
+  const std::optional<ProgramExit> exit = startupToExit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, kExitNoSerialPort);
+  // The reason is shown under the message, and reported once the terminal is restored.
+  EXPECT_EQ(exit->report, "corvane: scripted device failure: /dev/ttyS0");
+  const int message = rowWith("*** This program requires that you have a serial port.");
+  ASSERT_GT(message, 1);
+  EXPECT_EQ(row(message - 1), "");
+  EXPECT_EQ(row(message + 1), "(scripted device failure: /dev/ttyS0)");
+  EXPECT_EQ(row(message + 2), "");
+  EXPECT_EQ(row(message + 3), "");
+  EXPECT_EQ(row(message + 4), "(returning to DOS)");
+  EXPECT_THAT(openedSpecs(), ElementsAre("COM1:300,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
+  EXPECT_FALSE(remote().dtr());
+  EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
+}
+
+TEST_F(Startup, FactorySettingsFailingOtherwiseEndWithTheNonRecoverableStop) {
+  writeFile("corvane.def", defaultsFileText({{26, "/dev/ttyUSB7:"}}));
+  remote().failDevice("/dev/ttyUSB7", ErrorCondition::BadFileName);
+  remote().failDevice("/dev/ttyS0", ErrorCondition::BadFileName);
+  make();
+  const std::optional<ProgramExit> exit = startupToExit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, kExitNonRecoverable);
+  EXPECT_THAT(exit->report, HasSubstr("error 64 at line 151"));
+  EXPECT_EQ(openedSpecs().size(), 2u);
+  EXPECT_EQ(row(25).substr(1), " Sorry, NON-RECOVERABLE ERROR  64 at line 151");
+}
+
+// A drive that is not ready while the file is read: the drive message, and after a
+// key the file is read again from its opening.
+class FailingReads : public SwitchableFileSystem {
+ public:
+  explicit FailingReads(FileSystem& target) : SwitchableFileSystem(target) {}
+  int failuresLeft = 1;
+
+  std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
+    auto file = SwitchableFileSystem::open(name, mode);
+    if (mode != OpenMode::Input || failuresLeft == 0) return file;
+    --failuresLeft;
+    return std::make_unique<ReadFailingFile>(std::move(file), ErrorCondition::DiskNotReady);
+  }
+};
+
+TEST_F(Startup, DriveNotReadyWhileReadingWaitsForAKeyAndReadsAgain) {
+  writeFile("corvane.def", defaultsFileText({{15, "50"}}));
+  FailingReads failing(realFiles);
+  useFileSystem(failing);
+  typeIn(seconds(30), "x");
+  make();
+  runStartup(*session);
+  EXPECT_GE(now(), seconds(30));  // it waited for the key
+  EXPECT_EQ(platform.bell().rings(), 1u);
+  EXPECT_EQ(state().marginWidth, 50);  // the file was read the second time
+  EXPECT_FALSE(fileExists("corvane.bak"));
+  EXPECT_EQ(remote().events().size(), 1u);
+}
+
+}  // namespace
+}  // namespace corvane

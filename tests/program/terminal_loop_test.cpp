@@ -1,0 +1,182 @@
+#include "program/terminal_loop.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/fault_file_system.h"
+#include "program_fixture.h"
+
+namespace corvane {
+namespace {
+
+using namespace pckeys;
+
+class TerminalLoopTest : public ProgramFixture {
+ protected:
+  void SetUp() override { startQuietly(); }
+};
+
+TEST_F(TerminalLoopTest, TypedKeysAreSentAndEchoedOnlyWithEchoOn) {
+  typeAndRun("ab\r");
+  EXPECT_EQ(remote().sentText(), "ab\r");
+  EXPECT_EQ(row(2), "");
+
+  state().echoOn = true;
+  typeAndRun("cd");
+  EXPECT_EQ(remote().sentText(), "ab\rcd");
+  EXPECT_EQ(row(2), "cd");
+}
+
+TEST_F(TerminalLoopTest, MarginBellRingsFromTheWidthForTenCharacters) {
+  ASSERT_EQ(state().marginWidth, 70);
+  const struct {
+    int typed;       // characters typed since the last carriage return
+    size_t rings;    // bell rings after them
+  } steps[] = {{69, 0}, {70, 1}, {79, 10}, {80, 10}, {120, 10}};
+  int typed = 0;
+  for (const auto& step : steps) {
+    typeAndRun(std::string(static_cast<size_t>(step.typed - typed), 'x'));
+    typed = step.typed;
+    EXPECT_EQ(platform.bell().rings(), step.rings) << "after " << typed;
+    EXPECT_EQ(state().typedColumn, typed);
+  }
+  // A carriage return starts the count again; with width 0 the bell is off.
+  typeAndRun("\r" + std::string(70, 'y'));
+  EXPECT_EQ(platform.bell().rings(), 11u);
+  state().marginWidth = 0;
+  state().typedColumn = 0;
+  typeAndRun(std::string(75, 'z'));
+  EXPECT_EQ(platform.bell().rings(), 11u);
+}
+
+TEST_F(TerminalLoopTest, TextOfAKeyCountsWithItsWholeLength) {
+  state().macros.functionKeyStrings[0] = "12345";
+  state().typedColumn = 66;
+  pressAndRun({fn(1)});
+  EXPECT_EQ(state().typedColumn, 71);
+  EXPECT_EQ(platform.bell().rings(), 1u);
+  EXPECT_EQ(remote().sentText(), "12345");
+}
+
+TEST_F(TerminalLoopTest, BackspaceLowersTheColumnEvenWithEchoOffAndBelowZero) {
+  typeAndRun("a\b\b\b");
+  EXPECT_EQ(state().typedColumn, -2);
+  EXPECT_EQ(remote().sentText(), "a\b\b\b");
+  EXPECT_EQ(row(2), "");
+}
+
+TEST_F(TerminalLoopTest, BackspaceWithEchoErasesTheCharacterLeft) {
+  state().echoOn = true;
+  typeAndRun("abc\b");
+  EXPECT_EQ(row(2), "ab");
+  EXPECT_EQ(screen().cursorColumn(), 3);
+  EXPECT_EQ(state().typedColumn, 2);
+  EXPECT_EQ(remote().sentText(), "abc\b");
+}
+
+TEST_F(TerminalLoopTest, KeyIsHandledBeforeTheBytesWaitingOnTheLine) {
+  state().echoOn = true;
+  remote().deliverNow("LINE");
+  remote().serviceCount();
+  keys().typeNow("k");
+  runLoop();
+  EXPECT_EQ(row(2), "kLINE");
+}
+
+// A command, and an extended key with no command, end the pass: the next pass polls
+// the keyboard again, so a key typed after it still comes before the waiting bytes.
+TEST_F(TerminalLoopTest, AfterACommandTheNextKeyComesBeforeTheLine) {
+  state().echoOn = true;
+  state().marginWidth = 0;
+  const struct {
+    Key key;
+    std::vector<std::string> rows;  // from row 1 of a cleared screen
+  } cases[] = {
+      {extended(15), {"840120", "kLINE"}},  // Shift-Tab prints the version
+      {extended(1), {"kLINE"}},             // no command
+  };
+  for (const auto& c : cases) {
+    screen().clearScreen();
+    remote().deliverNow("LINE");
+    remote().serviceCount();
+    keys().pressNow(c.key);
+    keys().typeNow("k");
+    runLoop();
+    for (size_t r = 0; r < c.rows.size(); ++r)
+      EXPECT_EQ(row(static_cast<int>(r) + 1), c.rows[r]) << "scan " << int(c.key.code) << "\n" << screenDump();
+  }
+}
+
+// The second key is there when the first chunk has been shown: it interrupts the
+// burst and is acted on before the rest of it.
+TEST_F(TerminalLoopTest, KeyPressedDuringALongBurstIsActedOnBetweenChunks) {
+  state().echoOn = true;
+  state().marginWidth = 0;
+  remote().deliverNow(std::string(600, '.'));
+  keys().typeNow("AB");
+  runLoop();
+  std::string text;
+  for (int r = 2; r <= 10; ++r) text += rowText(screen(), r);
+  EXPECT_EQ(text.find('A'), 0u);
+  EXPECT_EQ(text.find('B'), 1u + 255u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '.'), 600);
+  EXPECT_EQ(remote().sentText(), "AB");
+}
+
+TEST_F(TerminalLoopTest, PrinterFailureAbandonsOnlyThePrinting) {
+  state().echoOn = true;
+  pressAndRun({kCtrlPgUp});
+  ASSERT_TRUE(state().printoutActive);
+  platform.printerLog().failNext(RecordingPrinters::Step::Print, ErrorCondition::OutOfPaper);
+  remote().clearSent();
+  typeAndRun("a\r");
+  EXPECT_EQ(remote().sentText(), "a\r");  // the key still went out
+  EXPECT_FALSE(state().printoutActive);
+  EXPECT_GT(rowWith("<<CHECK PRINTER>>"), 0);
+}
+
+TEST_F(TerminalLoopTest, SendTimeoutShowsTheModemMessagesAndTheLoopGoesOn) {
+  remote().failNextSend(ErrorCondition::DeviceTimeout);
+  typeAndRun("a");
+  EXPECT_EQ(row(2), "<<TIMEOUT>><<CHECK MODEM>>");
+  typeAndRun("b");
+  EXPECT_EQ(remote().sentText(), "b");
+}
+
+TEST_F(TerminalLoopTest, QueueOverflowSendsXoffAndLaterXon) {
+  remote().deliverNow("abc");
+  remote().failNextPending(ErrorCondition::CommBufferOverflow);
+  runLoop();
+  EXPECT_EQ(row(2), "<<OVERFLOW>>abc");
+  EXPECT_EQ(remote().sentText(), "\x13\x11");
+  EXPECT_FALSE(state().xoffSent);
+}
+
+TEST_F(TerminalLoopTest, IdleLoopWaitsInsteadOfPolling) {
+  const auto idles = platform.idleCount();
+  typeIn(seconds(100), "z");
+  runLoop();
+  EXPECT_EQ(remote().sentText(), "z");
+  EXPECT_LE(platform.idleCount() - idles, 3u);
+}
+
+// A failure whose recovery belongs to a command that is not running (the capture's end
+// after a full disk, with no capture command to catch it) must not pass silently as the
+// next pass, which would fail again on every chunk: the program stops and says why.
+TEST_F(TerminalLoopTest, ARecoveryThatNoRunningPartOwnsStopsTheProgramAndSaysSo) {
+  // A printer that reports a full disk during an XMODEM reception: the handler goes on
+  // at the receiver's cancel, which is not running.
+  state().receiveMode = TransferMode::Xmodem;
+  state().printoutActive = true;
+  session->printerSlot = platform.printers().openPrinter("LPT1:");
+  platform.printerLog().failNext(RecordingPrinters::Step::Print, ErrorCondition::DiskFull);
+  remote().deliverNow("received\r");
+  const auto exit = runLoopToExit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, kExitNonRecoverable);
+  EXPECT_THAT(exit->report, testing::HasSubstr("program error"));
+  EXPECT_THAT(row(25), testing::HasSubstr("PROGRAM ERROR"));
+}
+
+}  // namespace
+}  // namespace corvane
