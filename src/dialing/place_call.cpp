@@ -1,6 +1,7 @@
 #include "dialing/place_call.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "dialing/directory_file.h"
 #include "session/defaults_table.h"
@@ -32,12 +33,8 @@ void reopenLine(Session& session) {
 }  // namespace
 
 CommParams entryCommParams(const DialEntry& entry) {
-  CommParams params;
-  params.baud = entry.baud[0] == ' ' ? entry.baud.substr(entry.baud.size() - 3) : entry.baud;
-  params.parity = entry.parity;
-  params.dataBits = entry.dataBits;
-  params.stopBits = entry.stopBits;
-  return params;
+  Bytes baud = entry.baud[0] == ' ' ? entry.baud.substr(entry.baud.size() - 3) : entry.baud;
+  return CommParams(std::move(baud), entry.parity, entry.dataBits, entry.stopBits);
 }
 
 void applyEntryStripping(StripTable& table, const DialEntry& entry) {
@@ -64,7 +61,7 @@ bool dialEntry(Session& session, int entry, bool plus, bool minus) {
   const DialEntry e = readDirectoryRecord(session, recordOfEntry(entry));
   st.commParams = entryCommParams(e);
   const CommParams& p = st.commParams;
-  st.lineSpec = session.defaults.commPort + p.baud + "," + p.parity + "," + p.dataBits + "," + p.stopBits +
+  st.lineSpec = session.defaults.commPort + p.baud() + "," + p.parity() + "," + p.dataBits() + "," + p.stopBits() +
                 session.defaults.commInit;
   if (!attempt(session, FailureSite::DialingEntryLineOpening, ResumePoint::DirectoryRevisePrompt,
                [&] { reopenLine(session); }))

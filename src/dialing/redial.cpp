@@ -25,9 +25,8 @@ Bytes receiveAll(SerialLine& line) { return line.receiveBytes(line.pendingCount(
 Answer awaitAnswer(Session& session) {
   SessionState& st = session.state;
   SerialLine& line = session.line();
-  const double baud = numericValue(st.commParams.baud);
   // A baud text that is no rate waits as long as the slowest line would.
-  const double answerTicks = baud >= 1 ? 12000 / baud : 12000.0 / 300;
+  const double answerTicks = 12000.0 / static_cast<double>(st.commParams.speedOrSlowest());
   for (;;) {
     if (keyPressed(session)) return Answer::Stopped;
     waitTicks(session, answerTicks);

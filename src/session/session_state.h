@@ -6,16 +6,12 @@
 
 #include "emulation/emulation_state.h"
 #include "platform/bytes.h"
+#include "session/comm_params.h"
 #include "session/transmission_record.h"
 
 namespace corvane {
 
 enum class TransferMode { Text, Paced, Binary, Xmodem };
-
-struct CommParams {
-  Bytes baud, parity, dataBits, stopBits;
-  bool operator==(const CommParams&) const = default;
-};
 
 struct StripPair {
   char strip = 0;

@@ -39,7 +39,7 @@ Bytes speedAndFormat(const Session& session) {
   const SessionState& st = session.state;
   if (st.rate450) {
     const CommParams& p = st.commParams;
-    return "450," + p.parity + "," + p.dataBits + "," + p.stopBits;
+    return "450," + p.parity() + "," + p.dataBits() + "," + p.stopBits();
   }
   return st.lineSpec.substr(speedStart(session), 10);
 }

@@ -195,7 +195,7 @@ std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) 
     st.lastSpecs.working = opened.spec.name;
     opened.option = readOption(opened.spec.option, command);
 
-    if (opened.option.needsEightBits() && st.commParams.dataBits != "8") {
+    if (opened.option.needsEightBits() && st.commParams.dataBitCount() != 8) {
       beep(session);
       printLine(session, "*** You must communicate at 8 DATA BITS for binary or XMODEM ***");
       commParamsMenuFromTransfer(session);

@@ -336,7 +336,7 @@ void startTransmission(Session& session, OpenedFile opened) {
   if (mode == TransferMode::Binary) printLine(session, "(sending file as binary...)");
   Transmission t;
   t.fileLength = length;
-  t.bytesPerMinute = std::max(1L, static_cast<long>(numericValue(st.commParams.baud) * 6));
+  t.bytesPerMinute = std::max(1L, st.commParams.speed() * 6);
   t.pacingArgument = opened.option.pacingArgument;
   t.pacingValue = opened.option.pacingValue;
   st.transmission = t;

@@ -1,7 +1,6 @@
 #include "transfer/xmodem_receive.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "session/error_handler.h"
@@ -29,13 +28,7 @@ constexpr Micros kSettleAtLeast = 100'000;
 constexpr Micros kPurgeAtMost = 3'000'000;
 
 Micros settleTime(const Session& session) {
-  long baud = 0;
-  for (char c : session.state.commParams.baud) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) break;
-    baud = std::min(baud * 10 + (c - '0'), 1'000'000L);
-  }
-  if (baud <= 0) baud = 300;
-  return std::max(kSettleAtLeast, kSettleCharacters * 10 * 1'000'000 / baud);
+  return std::max(kSettleAtLeast, kSettleCharacters * 10 * 1'000'000 / session.state.commParams.speedOrSlowest());
 }
 
 class Receiver {

@@ -140,7 +140,7 @@ TEST_F(DialingDirectory, FreshAndEmptyNumbersAndTheBaudField) {
   remote().clearSent();
   directoryKeys("2\r");
   EXPECT_EQ(remote().sentText(), "ATDT\r");
-  EXPECT_EQ(state().commParams.baud, "300");
+  EXPECT_EQ(state().commParams.baud(), "300");
 }
 
 TEST_F(DialingDirectory, StripCodesAbove255CountAsZero) {
@@ -191,7 +191,7 @@ TEST_F(DialingDirectory, ManualDialUsesThePrefixesAndTheDefaultSettings) {
   EXPECT_EQ(remote().sentText(), "ATDP9,555 0199\r");
   EXPECT_EQ(lastOpenSpec(), "COM1:300,E,7,1,CS,DS");
   EXPECT_EQ(state().lineSpec, "COM1:300,E,7,1,CS,DS");
-  EXPECT_EQ(state().commParams.baud, "1200") << "the parameters shown stay";
+  EXPECT_EQ(state().commParams.baud(), "1200") << "the parameters shown stay";
   EXPECT_FALSE(state().echoOn);
   EXPECT_EQ(state().dialing.lastName, "");
   EXPECT_EQ(state().redialNumber, "9,555 0199");

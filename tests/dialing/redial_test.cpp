@@ -126,7 +126,8 @@ TEST_F(Redial, TheAnswerTimeFollowsTheBaudRateAndThePauseTheRedialDelay) {
   } cases[] = {{"300", 20, 40, 19}, {"1200", 20, 10, 19}, {"1200", 2, 10, 1}, {"1200", 1, 10, 1}, {"1200", 0, 10, 1}};
   for (const auto& c : cases) {
     remote().clearSent();
-    state().commParams.baud = c.baud;
+    const CommParams& p = state().commParams;
+    state().commParams = CommParams(c.baud, p.parity(), p.dataBits(), p.stopBits());
     session->defaults.redialDelay = static_cast<std::int16_t>(c.delay);
     t0 = now();
     deliverIn(seconds(0.1), "NO CARRIER\r\n");

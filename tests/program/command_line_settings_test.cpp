@@ -54,7 +54,7 @@ class CommandLineSettings : public ProgramFixture {
     EXPECT_EQ(t.values[3], "8");
     EXPECT_EQ(t.values[4], "1");
     EXPECT_EQ(t.values[26], "/dev/pts/9:");
-    EXPECT_EQ(state().commParams.baud, "9600");
+    EXPECT_EQ(state().commParams.baud(), "9600");
   }
 
  private:

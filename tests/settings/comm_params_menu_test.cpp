@@ -183,7 +183,7 @@ TEST_F(CommParamsMenu, FromTheFilePromptItFollowsTheMessageWithoutTitle) {
                                       "Present parameters: 300,E,7,1,", ""));
   EXPECT_EQ(row(15), "New Parameters Are: 1200,N,8,1");
   EXPECT_EQ(beeps(), 0u);
-  EXPECT_EQ(state().commParams.dataBits, "8");
+  EXPECT_EQ(state().commParams.dataBits(), "8");
 }
 
 TEST_F(CommParamsMenu, StripPairsAndPacingAreListed) {

@@ -24,7 +24,10 @@ class TransferFixture : public ProgramFixture {
     keys().typeNow(typed);
     runLoop();
   }
-  void eightDataBits() { state().commParams.dataBits = "8"; }
+  void eightDataBits() {
+    const CommParams& p = state().commParams;
+    state().commParams = CommParams(p.baud(), p.parity(), "8", p.stopBits());
+  }
   std::size_t beeps() { return platform.bell().rings(); }
   bool screenHas(const std::string& text) { return rowWith(text) != 0; }
   // The last row holding `text`, 0 when none does.
