@@ -99,7 +99,7 @@ void showDirectoryScreen(Session& session) {
   const int page = dialing.page;
   screen.clearScreen();
   screen.moveCursor(1, 1, false);
-  print(session, "===DIALING DIRECTORY" + numberText(page) + "===");
+  print(session, "===DIALING DIRECTORY " + numberText(page) + "===");
   dialing.modemCommand = readDirectoryRecord(session, kModemCommandRecord).number();
   // A long command is cut at the row's end instead of running into the next row.
   writeAt(session, 1, 30, Bytes(" Modem dialing command = " + dialing.modemCommand).substr(0, 51));

@@ -35,7 +35,7 @@ TEST_F(DialingDirectory, CreatesAMissingFileAndShowsPageOne) {
   EXPECT_EQ(file.substr(256, 128), encodeRecord(textRecord("")));
   for (long r = 5; r <= 64; ++r) EXPECT_EQ(file.substr((r - 1) * 128, 128), encodeRecord(freshEntry())) << r;
 
-  EXPECT_EQ(row(1), "===DIALING DIRECTORY 1 ===    Modem dialing command = ATDT");
+  EXPECT_EQ(row(1), "===DIALING DIRECTORY  1 ===   Modem dialing command = ATDT");
   EXPECT_EQ(row(2), std::string(27, ' ') + "Long distance service +# =");
   EXPECT_EQ(row(3), std::string(49, ' ') + "-# =");
   EXPECT_EQ(rowText(screen(), 4).substr(0, 79),
@@ -68,15 +68,15 @@ TEST_F(DialingDirectory, AFileWithoutItsMarkerIsInitialisedInFull) {
 
 TEST_F(DialingDirectory, PagesWrapBothWaysAndThePageIsKeptBetweenVisits) {
   directoryKeys("b\r");
-  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 4 ==="));
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY  4 ==="));
   EXPECT_THAT(row(5), ::testing::StartsWith("46-"));
   EXPECT_THAT(row(19), ::testing::StartsWith("60-"));
   directoryKeys("x\r");
   EXPECT_EQ(row(1), "===Proceed...");
   directoryKeys("");
-  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 4 ==="));
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY  4 ==="));
   directoryKeys("f\r");
-  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 1 ==="));
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY  1 ==="));
   directoryKeys("F\rF\r");
   EXPECT_THAT(row(5), ::testing::StartsWith("31-"));
 }

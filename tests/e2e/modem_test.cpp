@@ -115,7 +115,7 @@ TEST_F(Modem, ADirectoryEntryDialsTheHostAtItsSpeed) {
   writeFile(dir / "corvane.dir", directoryWith(hostEntry(port)));
   startProgram();
   pane->keys({"M-d"});
-  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY  1 ===")) << pane->lastDump();
   pane->type("1");
   pane->keys({"Enter"});
   ASSERT_TRUE(pane->waitForText("LOOPBACK BBS ")) << pane->lastDump();
@@ -137,7 +137,7 @@ TEST_F(Modem, AltQRedialsAHostThatRefusesUntilItAnswers) {
   pane.emplace(dir.path(), std::string("exec ") + CORVANE_BINARY);
   ASSERT_TRUE(pane->waitForText("===Proceed...")) << pane->lastDump();
   pane->keys({"M-d"});
-  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY  1 ===")) << pane->lastDump();
   pane->type("1");
   pane->keys({"Enter"});
   ASSERT_TRUE(pane->waitForText("BUSY")) << pane->lastDump();
