@@ -85,7 +85,7 @@ Next dialingPrompt(Session& session) {
       return Next::Leave;
     }
     if (const auto entry = numberInRange(rest, 1, kDirectoryEntries))
-      return dialEntry(session, *entry, plus, minus) ? Next::Leave : Next::Revise;
+      return dialEntry(session, *entry, rest, plus, minus) ? Next::Leave : Next::Revise;
     refuseAnswer(session, field, typed);
   }
 }

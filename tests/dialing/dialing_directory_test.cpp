@@ -153,7 +153,7 @@ TEST_F(DialingDirectory, StripCodesAbove255CountAsZero) {
 TEST_F(DialingDirectory, RefusedSettingsGoToTheRevisionPromptAndLeavingReopensTheLine) {
   writeDirectory({{5, entryWith([](EntryValues& v) { v.parity = "Q"; })}});
   directoryKeys("+5\r");
-  EXPECT_EQ(row(20), "*** Invalid parameters for entry # 5");
+  EXPECT_EQ(row(20), "*** Invalid parameters for entry #5");
   EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:       | or..."));
   EXPECT_THAT(row(5), ::testing::StartsWith(" 1-")) << "the directory screen is still shown";
   EXPECT_FALSE(remote().dtr());
@@ -172,13 +172,34 @@ TEST_F(DialingDirectory, RefusedSettingsGoToTheRevisionPromptAndLeavingReopensTh
 TEST_F(DialingDirectory, NegativeStripCodesAreReportedWithTheLineOpen) {
   writeDirectory({{9, entryWith([](EntryValues& v) { v.echo = "Y"; v.stripCount = 2; v.stripText = "010/013/-01/000/"; })}});
   directoryKeys("9\r");
-  EXPECT_EQ(row(20), "*** Invalid stripping for entry # 9");
+  EXPECT_EQ(row(20), "*** Invalid stripping for entry #9");
   EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:"));
   EXPECT_TRUE(remote().dtr());
   EXPECT_EQ(lastOpenSpec(), "COM1:1200,N,8,1,CS,DS");
   EXPECT_TRUE(state().echoOn);
   EXPECT_EQ(state().stripTable.count, 2);
   EXPECT_EQ(remote().sentText(), "");
+}
+
+// The entry is named as the user typed it, only the prefix signs taken off: not the
+// number it was read as.
+TEST_F(DialingDirectory, AnEntryThatFailsIsNamedAsTyped) {
+  writeDirectory({{5, entryWith([](EntryValues& v) { v.parity = "Q"; })},
+                  {9, entryWith([](EntryValues& v) { v.stripCount = 1; v.stripText = "-01/000/"; })}});
+  const struct {
+    std::string answer, message;
+  } cases[] = {
+      {"5", "*** Invalid parameters for entry #5"},    {"+5", "*** Invalid parameters for entry #5"},
+      {"+-5", "*** Invalid parameters for entry #5"},  {"05", "*** Invalid parameters for entry #05"},
+      {"4.6", "*** Invalid parameters for entry #4.6"}, {"-9", "*** Invalid stripping for entry #9"},
+      {"9.", "*** Invalid stripping for entry #9."},
+  };
+  for (const auto& c : cases) {
+    directoryKeys(c.answer + "\r");
+    EXPECT_EQ(row(20), c.message) << c.answer;
+    EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:")) << c.answer;
+    directoryKeys("x\rx\r");  // out of the revision prompt and the directory
+  }
 }
 
 TEST_F(DialingDirectory, ManualDialUsesThePrefixesAndTheDefaultSettings) {
