@@ -143,6 +143,22 @@ TEST_F(DialingDirectory, FreshAndEmptyNumbersAndTheBaudField) {
   EXPECT_EQ(state().commParams.baud, "300");
 }
 
+// Echo and messages each in their own column and to their own setting.
+TEST_F(DialingDirectory, EchoAndMessagesAreShownAndAppliedApart) {
+  const struct {
+    const char *echo, *messages;
+  } cases[] = {{"Y", "N"}, {"N", "Y"}};
+  for (const auto& c : cases) {
+    writeDirectory({{4, entryWith([&](EntryValues& v) { v.echo = c.echo; v.messages = c.messages; })}});
+    directoryKeys("");
+    EXPECT_EQ(row(8).substr(60, 1), c.echo) << c.echo << c.messages;
+    EXPECT_EQ(row(8).substr(65, 1), c.messages) << c.echo << c.messages;
+    directoryKeys("4\r");
+    EXPECT_EQ(state().echoOn, c.echo == std::string("Y")) << c.echo << c.messages;
+    EXPECT_EQ(state().messagesOn, c.messages == std::string("Y")) << c.echo << c.messages;
+  }
+}
+
 TEST_F(DialingDirectory, StripCodesAbove255CountAsZero) {
   writeDirectory({{1, entryWith([](EntryValues& v) { v.stripCount = 1; v.stripText = "300/010/"; })}});
   directoryKeys("1\r");
