@@ -59,7 +59,7 @@ def write(target, seeds):
 def main():
     sequences = literals("emulation/escape_interpreter_test.cpp", "emulation/escape_parser_test.cpp",
                          "emulation/screen_ops_test.cpp", "emulation/printout_test.cpp",
-                         "core/incoming_test.cpp")
+                         "program/incoming_test.cpp")
     # ANSI, VT52, and ANSI on a split screen with Alt-O now and then.
     write("incoming", [bytes([setup]) + chunked(s) for s in sequences for setup in (0, 2, 12)])
     keys = literals("platform/key_decoder_test.cpp", "platform/terminal_keyboard_test.cpp")
@@ -68,13 +68,13 @@ def main():
     def stepped(data, step):
         return b"".join(bytes([step]) + chunked(data[i:i + 256]) for i in range(0, len(data), 256))
     write("key_decoder", [b"\0" + stepped(s, 0) for s in keys] + [b"\1" + stepped(s, 50) for s in keys])
-    files = literals("settings/defaults_file_test.cpp", "settings/apply_defaults_test.cpp", "core/startup_test.cpp")
+    files = literals("settings/defaults_file_test.cpp", "session/apply_defaults_test.cpp", "program/startup_test.cpp")
     startup = [bytes([edition]) + f for f in files if b"INITIALIII" in f for edition in (0, 1)]
     # The files the two programs write in an empty directory, each for its own edition.
     startup.append(b"\0" + (ROOT / "fuzz" / "seed_files" / "corvane.def").read_bytes())
     startup.append(b"\1" + (ROOT / "fuzz" / "seed_files" / "corvane-lite.def").read_bytes())
     write("startup", startup)
-    items = literals("settings/item_reader_test.cpp", "settings/numeric_value_test.cpp",
+    items = literals("session/item_reader_test.cpp", "session/numeric_value_test.cpp",
                      "settings/defaults_file_test.cpp")
     write("item_reader", items)
     write("line_spec", literals("platform/line_spec_test.cpp", "platform/termios_serial_line_test.cpp"))
@@ -86,7 +86,7 @@ def main():
     marker = b"INITIALIII".ljust(128, b" ")
     write("key_file", [chunked(t)[:257] + record(t) + marker + b"".join(record(x) for x in texts[i:i + 4])
                        for i, t in enumerate(texts)] + [b"\0" * 129 + marker])
-    write("alt_key_set", literals("macros/alt_key_sets_test.cpp", "settings/item_reader_test.cpp"))
+    write("alt_key_set", literals("macros/alt_key_sets_test.cpp", "session/item_reader_test.cpp"))
     # Dialing directories: the one the program creates, and its records one by one.
     directory = (ROOT / "fuzz" / "seed_files" / "corvane.dir").read_bytes()
     write("dialing_directory", [directory] + [directory[i:i + 128] for i in range(0, 8 * 128, 128)])

@@ -2,11 +2,11 @@
 
 #include "dialing/directory_file.h"
 #include "dialing/directory_revision.h"
+#include "dialing/entry_fields.h"
 #include "dialing/place_call.h"
 #include "session/defaults_table.h"
 #include "session/error_handler.h"
 #include "session/file_slots.h"
-#include "session/listing_pages.h"
 #include "session/screen_form.h"
 #include "session/screen_text.h"
 #include "session/status_line.h"
@@ -15,9 +15,6 @@ namespace corvane {
 
 namespace {
 
-constexpr ListingPages kPages{kDirectoryPages, kEntriesPerPage};
-constexpr int kFirstEntryRow = 5;
-
 enum class Next { Redraw, Revise, Leave };
 
 void writeAt(Session& session, int row, int column, ByteView text) {
@@ -25,16 +22,29 @@ void writeAt(Session& session, int row, int column, ByteView text) {
   print(session, text);
 }
 
-Bytes twoDigits(int n) { return rightAligned(std::to_string(n), 2); }
-
 void drawEntryRow(Session& session, int entry) {
   const DialEntry e = readDirectoryRecord(session, recordOfEntry(entry));
-  Bytes row = twoDigits(entry) + "-" + e.name + "  " + e.phone.substr(e.phone.size() - 14) + "   " + e.baud + "-" +
-              e.parity + "-" + e.dataBits + "-" + e.stopBits + "    " + e.echo + "    " + e.messages + "   ";
-  row += e.stripCount == 0 ? Bytes(" N ") : numberText(e.stripCount);
-  row += "  ";
-  row += e.pacingLength == 0 ? Bytes("  N") : "p=" + e.pacing;
-  writeAt(session, kPages.rowOf(session.state.dialing.page, entry, kFirstEntryRow), 1, row);
+  const EntryFieldTable& f = kEntryFields;
+  Bytes row = rightAligned(std::to_string(entry), kEntryNumberWidth);
+  // The gaps come from the table, not from the texts: a text too wide for its field
+  // pushes the rest of the row along rather than being cut.
+  int next = kEntryNumberWidth + 1;  // the column after the field before
+  const auto put = [&](const EntryField& field, ByteView text) {
+    row += Bytes(static_cast<std::size_t>(field.column - next), field.lead);
+    row += text;
+    next = field.column + field.width;
+  };
+  put(f.name, leftAligned(e.name, f.name.width));
+  put(f.phone, e.phone.substr(e.phone.size() - static_cast<std::size_t>(f.phone.width)));
+  put(f.baud, e.baud);
+  put(f.parity, e.parity);
+  put(f.dataBits, e.dataBits);
+  put(f.stopBits, e.stopBits);
+  put(f.echo, e.echo);
+  put(f.messages, e.messages);
+  put(f.strip, e.stripCount == 0 ? Bytes(" N ") : numberText(e.stripCount));
+  put(f.pacing, e.pacingLength == 0 ? Bytes("  N") : "p=" + e.pacing);
+  writeAt(session, kDirectoryListing.rowOf(session.state.dialing.page, entry, kFirstEntryRow), 1, row);
 }
 
 // Leaving for the terminal. A line left closed by settings the device refused is
@@ -69,7 +79,7 @@ Next dialingPrompt(Session& session) {
     if (minus) rest.remove_prefix(1);
     if (rest == "R") return Next::Revise;
     if (rest == "F" || rest == "B") {
-      dialing.page = rest == "F" ? kPages.next(dialing.page) : kPages.previous(dialing.page);
+      dialing.page = rest == "F" ? kDirectoryListing.next(dialing.page) : kDirectoryListing.previous(dialing.page);
       return Next::Redraw;
     }
     if (rest == "X") {
@@ -85,7 +95,7 @@ Next dialingPrompt(Session& session) {
       return Next::Leave;
     }
     if (const auto entry = numberInRange(rest, 1, kDirectoryEntries))
-      return dialEntry(session, *entry, plus, minus) ? Next::Leave : Next::Revise;
+      return dialEntry(session, *entry, rest, plus, minus) ? Next::Leave : Next::Revise;
     refuseAnswer(session, field, typed);
   }
 }
@@ -99,7 +109,7 @@ void showDirectoryScreen(Session& session) {
   const int page = dialing.page;
   screen.clearScreen();
   screen.moveCursor(1, 1, false);
-  print(session, "===DIALING DIRECTORY" + numberText(page) + "===");
+  print(session, "===DIALING DIRECTORY " + numberText(page) + "===");
   dialing.modemCommand = readDirectoryRecord(session, kModemCommandRecord).number();
   // A long command is cut at the row's end instead of running into the next row.
   writeAt(session, 1, 30, Bytes(" Modem dialing command = " + dialing.modemCommand).substr(0, 51));
@@ -111,7 +121,7 @@ void showDirectoryScreen(Session& session) {
   reverseColours(session);
   print(session, "   Name" + Bytes(29, ' ') + "Phone #   Comm Param  Echo Mesg Strip Pace ");
   normalColours(session);
-  for (int entry = kPages.firstItem(page); entry <= kPages.lastItem(page); ++entry) drawEntryRow(session, entry);
+  for (int entry = kDirectoryListing.firstItem(page); entry <= kDirectoryListing.lastItem(page); ++entry) drawEntryRow(session, entry);
   writeAt(session, 21, 1, "Dial entry #:             | or...");
   writeAt(session, 21, 39, "Enter: R to revise or add to directory");
   writeAt(session, 22, 46, "M for manual dialing");

@@ -2,18 +2,15 @@
 
 #include "dialing/dial_entry.h"
 #include "dialing/directory_file.h"
+#include "dialing/entry_fields.h"
 #include "session/defaults_table.h"
 #include "session/line_input.h"
-#include "session/listing_pages.h"
 #include "session/screen_form.h"
 #include "session/screen_text.h"
 
 namespace corvane {
 
 namespace {
-
-constexpr ListingPages kPages{kDirectoryPages, kEntriesPerPage};
-constexpr int kFirstEntryRow = 5;
 
 void writeAt(Session& session, int row, int column, ByteView text) {
   session.screen().moveCursor(row, column);
@@ -38,6 +35,11 @@ Bytes ask(Session& session, ByteView question, int limit, bool upper = false) {
   print(session, question);
   const Bytes answer = readLine(session, limit);
   return upper ? toUpper(answer) : answer;
+}
+
+// The question about a field, on the question row, answered as its table says.
+Bytes askFor(Session& session, const EntryField& field) {
+  return ask(session, field.question, field.answerLimit, field.upperCase);
 }
 
 void changeHeaderRecord(Session& session, long record, ByteView label) {
@@ -84,46 +86,49 @@ StripEnd stripTextDialogue(Session& session, DialEntry& work) {
 }
 
 void reviseEntry(Session& session, int entry, ByteView typed) {
+  const EntryFieldTable& f = kEntryFields;
   DialEntry buffer = readDirectoryRecord(session, recordOfEntry(entry));
-  const int row = kPages.rowOf(session.state.dialing.page, entry, kFirstEntryRow);
+  const int row = kDirectoryListing.rowOf(session.state.dialing.page, entry, kFirstEntryRow);
   for (;;) {
     DialEntry w = buffer;
     clearPromptArea(session);
     session.screen().moveCursor(22, 1);
-    if (const Bytes a = ask(session, "Name: ", kNameWidth); !a.empty()) w.name = leftAligned(a, kNameWidth);
-    writeAt(session, row, 4, leftAligned(w.name, 25));
+    if (const Bytes a = askFor(session, f.name); !a.empty()) w.name = leftAligned(a, kNameWidth);
+    writeAt(session, row, f.name.column, leftAligned(w.name, f.name.width));
     clearQuestionRow(session);
 
-    if (const Bytes a = ask(session, "Phone number: ", kPhoneWidth); !a.empty()) w.setNumber(a);
+    if (const Bytes a = askFor(session, f.phone); !a.empty()) w.setNumber(a);
     const Bytes number = w.number();
-    writeAt(session, row, 30, number.size() > 14 ? number.substr(number.size() - 14) : rightAligned(number, 14));
+    const auto shown = static_cast<std::size_t>(f.phone.width);
+    writeAt(session, row, f.phone.column,
+            number.size() > shown ? number.substr(number.size() - shown) : rightAligned(number, f.phone.width));
     clearQuestionRow(session);
 
     if (const Bytes a = ask(session, "Communications parameters ok (y/n)? ", 1, true); !a.empty() && a != "Y") {
       clearQuestionRow(session);
-      if (const Bytes b = ask(session, "Baud rate: ", kBaudWidth); !b.empty()) w.baud = rightAligned(b, kBaudWidth);
-      writeAt(session, row, 47, w.baud);
+      if (const Bytes b = askFor(session, f.baud); !b.empty()) w.baud = rightAligned(b, kBaudWidth);
+      writeAt(session, row, f.baud.column, w.baud);
       clearQuestionRow(session);
-      if (const Bytes b = ask(session, "Parity: ", 1, true); !b.empty()) w.parity = b;
-      writeAt(session, row, 52, w.parity);
+      if (const Bytes b = askFor(session, f.parity); !b.empty()) w.parity = b;
+      writeAt(session, row, f.parity.column, w.parity);
       clearQuestionRow(session);
-      if (const Bytes b = ask(session, "# data bits: ", 1); !b.empty()) w.dataBits = b;
-      writeAt(session, row, 54, w.dataBits);
+      if (const Bytes b = askFor(session, f.dataBits); !b.empty()) w.dataBits = b;
+      writeAt(session, row, f.dataBits.column, w.dataBits);
       clearQuestionRow(session);
-      if (const Bytes b = ask(session, "# stop bits: ", 1); !b.empty()) w.stopBits = b;
-      writeAt(session, row, 56, w.stopBits);
+      if (const Bytes b = askFor(session, f.stopBits); !b.empty()) w.stopBits = b;
+      writeAt(session, row, f.stopBits.column, w.stopBits);
     }
     clearQuestionRow(session);
-    if (const Bytes a = ask(session, "Echo on (y/n)? ", 1, true); !a.empty()) w.echo = a == "Y" ? "Y" : "N";
-    writeAt(session, row, 61, w.echo);
+    if (const Bytes a = askFor(session, f.echo); !a.empty()) w.echo = a == "Y" ? "Y" : "N";
+    writeAt(session, row, f.echo.column, w.echo);
     clearQuestionRow(session);
-    if (const Bytes a = ask(session, "Messages on (y/n)? ", 1, true); !a.empty()) w.messages = a == "Y" ? "Y" : "N";
-    writeAt(session, row, 66, w.messages);
+    if (const Bytes a = askFor(session, f.messages); !a.empty()) w.messages = a == "Y" ? "Y" : "N";
+    writeAt(session, row, f.messages.column, w.messages);
 
     bool showCount = false;
     for (;;) {
       clearQuestionRow(session);
-      const Bytes a = ask(session, "Strip/convert characters (y/n)? ", 1, true);
+      const Bytes a = askFor(session, f.strip);
       if (a.empty()) break;
       if (a == "0" || a == "N") {
         w.stripCount = 0;
@@ -139,19 +144,20 @@ void reviseEntry(Session& session, int entry, ByteView typed) {
     }
     if (showCount) {
       clearPromptArea(session);
-      writeAt(session, row, 71, w.stripCount == 0 ? Bytes("N") : std::to_string(w.stripCount));
+      // The count's one digit, between the blanks of its field.
+      writeAt(session, row, f.strip.column + 1, w.stripCount == 0 ? Bytes("N") : std::to_string(w.stripCount));
     }
 
     clearQuestionRow(session);
-    const Bytes pacing = ask(session, "Pacing? p=", kPacingWidth);
+    const Bytes pacing = askFor(session, f.pacing);
     if (pacing == "0" || pacing == "N" || pacing == "n") {
       w.pacing = leftAligned("N", kPacingWidth);
       w.pacingLength = 0;
-      writeAt(session, row, 75, "  N  ");
+      writeAt(session, row, f.pacing.column, "  N  ");
     } else if (!pacing.empty()) {
       w.pacing = leftAligned(pacing, kPacingWidth);
       w.pacingLength = static_cast<std::int16_t>(pacing.size());
-      writeAt(session, row, 75, "p=" + w.pacing);
+      writeAt(session, row, f.pacing.column, "p=" + w.pacing);
     }
 
     buffer = w;
@@ -198,7 +204,7 @@ void revisionPrompt(Session& session) {
     if (answer == "-") return changeHeaderRecord(session, kMinusPrefixRecord, "Long distance -#:");
     if (answer == "C") return clearEntries(session);
     if (answer == "X") return;
-    if (const auto entry = numberInRange(answer, kPages.firstItem(page), kPages.lastItem(page)))
+    if (const auto entry = numberInRange(answer, kDirectoryListing.firstItem(page), kDirectoryListing.lastItem(page)))
       return reviseEntry(session, *entry, typed);
     refuseAnswer(session, field, typed);
   }

@@ -55,9 +55,9 @@ Bytes entryPacingText(const DialEntry& entry) {
   return length == 0 ? Bytes() : "=P" + entry.pacing.substr(0, static_cast<std::size_t>(length));
 }
 
-bool dialEntry(Session& session, int entry, bool plus, bool minus) {
+bool dialEntry(Session& session, int entry, ByteView typed, bool plus, bool minus) {
   SessionState& st = session.state;
-  st.dialing.entryNumber = static_cast<std::int16_t>(entry);
+  st.dialing.entryTyped = Bytes(typed);
   const DialEntry e = readDirectoryRecord(session, recordOfEntry(entry));
   st.commParams = entryCommParams(e);
   const CommParams& p = st.commParams;

@@ -14,11 +14,12 @@ void applyEntryStripping(StripTable& table, const DialEntry& entry);
 // "=P" and the pacing characters in use, or empty.
 Bytes entryPacingText(const DialEntry& entry);
 
-// Dials entry `entry` of the open directory, the prefixes in front of its number as
-// asked, and leaves the directory for the terminal. False when the line refused the
+// Dials entry `entry` of the open directory (`typed` as the user gave it, without the
+// prefix signs, names it in a failure), the prefixes in front of its number as asked,
+// and leaves the directory for the terminal. False when the line refused the
 // entry's settings or its stripping: the error handler has shown why, the directory
 // screen is still shown, and the revision prompt is next.
-bool dialEntry(Session& session, int entry, bool plus, bool minus);
+bool dialEntry(Session& session, int entry, ByteView typed, bool plus, bool minus);
 // "===DIAL PHONE #:" and a number typed by hand ("+" or "-" in front for a prefix),
 // dialled with the default settings; an empty answer cancels.
 void manualDial(Session& session);

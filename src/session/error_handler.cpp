@@ -54,7 +54,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       screen.moveCursor(20, 1);
       print(session, Bytes(recovery.rule == 8 ? "*** Invalid parameters for entry #"
                                               : "*** Invalid stripping for entry #") +
-                         joinedNumber(st.dialing.entryNumber));
+                         st.dialing.entryTyped);
       break;
     case 10:
       inlineMessage(session, "TIMEOUT");

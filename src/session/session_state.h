@@ -44,7 +44,7 @@ struct DialingState {
   int page = 1;                                             // directory page shown, 1 to 4
   Bytes lastName;                                           // the entry last dialled, 24 characters
   Bytes callStart;                                          // timeText when the call began; empty: none
-  std::int16_t entryNumber = 0;                             // the entry being opened or checked
+  Bytes entryTyped;                                         // the entry being dialled, as typed without "+" or "-"
 };
 
 // The emulation's fields (terminal type, escape state, printout flag...) come from

@@ -9,12 +9,23 @@ namespace {
 
 std::string le16(int v) { return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)}; }
 
-TEST(DirectoryRecord, FreshEntryIsStoredByteForByte) {
-  const std::string expected = std::string(24, '-') + std::string(22, ' ') + "- --- --- ----" + le16(14) + " 300" +
-                               "E71NN" + le16(0) + std::string(26, '/') + "   " + le16(0) + std::string(24, ' ');
-  ASSERT_EQ(expected.size(), 128u);
-  EXPECT_EQ(encodeRecord(freshEntry()), expected);
-  EXPECT_EQ(decodeRecord(expected), freshEntry());
+// A fresh entry, and fresh entries whose echo and messages differ: each of the two
+// one-byte fields has its own offset (69, then 70).
+TEST(DirectoryRecord, EntriesAreStoredByteForByte) {
+  const struct {
+    const char *echo, *messages;
+  } cases[] = {{"N", "N"}, {"Y", "N"}, {"N", "Y"}};
+  for (const auto& c : cases) {
+    const std::string expected = std::string(24, '-') + std::string(22, ' ') + "- --- --- ----" + le16(14) + " 300" +
+                                 "E71" + c.echo + c.messages + le16(0) + std::string(26, '/') + "   " + le16(0) +
+                                 std::string(24, ' ');
+    ASSERT_EQ(expected.size(), 128u);
+    DialEntry entry = freshEntry();
+    entry.echo = c.echo;
+    entry.messages = c.messages;
+    EXPECT_EQ(encodeRecord(entry), expected) << c.echo << c.messages;
+    EXPECT_EQ(decodeRecord(expected), entry) << c.echo << c.messages;
+  }
 }
 
 TEST(DirectoryRecord, HeaderAndTextRecordsHoldTheirTextRightAligned) {

@@ -35,7 +35,7 @@ TEST_F(DialingDirectory, CreatesAMissingFileAndShowsPageOne) {
   EXPECT_EQ(file.substr(256, 128), encodeRecord(textRecord("")));
   for (long r = 5; r <= 64; ++r) EXPECT_EQ(file.substr((r - 1) * 128, 128), encodeRecord(freshEntry())) << r;
 
-  EXPECT_EQ(row(1), "===DIALING DIRECTORY 1 ===    Modem dialing command = ATDT");
+  EXPECT_EQ(row(1), "===DIALING DIRECTORY  1 ===   Modem dialing command = ATDT");
   EXPECT_EQ(row(2), std::string(27, ' ') + "Long distance service +# =");
   EXPECT_EQ(row(3), std::string(49, ' ') + "-# =");
   EXPECT_EQ(rowText(screen(), 4).substr(0, 79),
@@ -68,15 +68,15 @@ TEST_F(DialingDirectory, AFileWithoutItsMarkerIsInitialisedInFull) {
 
 TEST_F(DialingDirectory, PagesWrapBothWaysAndThePageIsKeptBetweenVisits) {
   directoryKeys("b\r");
-  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 4 ==="));
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY  4 ==="));
   EXPECT_THAT(row(5), ::testing::StartsWith("46-"));
   EXPECT_THAT(row(19), ::testing::StartsWith("60-"));
   directoryKeys("x\r");
   EXPECT_EQ(row(1), "===Proceed...");
   directoryKeys("");
-  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 4 ==="));
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY  4 ==="));
   directoryKeys("f\r");
-  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY 1 ==="));
+  EXPECT_THAT(row(1), ::testing::StartsWith("===DIALING DIRECTORY  1 ==="));
   directoryKeys("F\rF\r");
   EXPECT_THAT(row(5), ::testing::StartsWith("31-"));
 }
@@ -143,6 +143,22 @@ TEST_F(DialingDirectory, FreshAndEmptyNumbersAndTheBaudField) {
   EXPECT_EQ(state().commParams.baud(), "300");
 }
 
+// Echo and messages each in their own column and to their own setting.
+TEST_F(DialingDirectory, EchoAndMessagesAreShownAndAppliedApart) {
+  const struct {
+    const char *echo, *messages;
+  } cases[] = {{"Y", "N"}, {"N", "Y"}};
+  for (const auto& c : cases) {
+    writeDirectory({{4, entryWith([&](EntryValues& v) { v.echo = c.echo; v.messages = c.messages; })}});
+    directoryKeys("");
+    EXPECT_EQ(row(8).substr(60, 1), c.echo) << c.echo << c.messages;
+    EXPECT_EQ(row(8).substr(65, 1), c.messages) << c.echo << c.messages;
+    directoryKeys("4\r");
+    EXPECT_EQ(state().echoOn, c.echo == std::string("Y")) << c.echo << c.messages;
+    EXPECT_EQ(state().messagesOn, c.messages == std::string("Y")) << c.echo << c.messages;
+  }
+}
+
 TEST_F(DialingDirectory, StripCodesAbove255CountAsZero) {
   writeDirectory({{1, entryWith([](EntryValues& v) { v.stripCount = 1; v.stripText = "300/010/"; })}});
   directoryKeys("1\r");
@@ -153,7 +169,7 @@ TEST_F(DialingDirectory, StripCodesAbove255CountAsZero) {
 TEST_F(DialingDirectory, RefusedSettingsGoToTheRevisionPromptAndLeavingReopensTheLine) {
   writeDirectory({{5, entryWith([](EntryValues& v) { v.parity = "Q"; })}});
   directoryKeys("+5\r");
-  EXPECT_EQ(row(20), "*** Invalid parameters for entry # 5");
+  EXPECT_EQ(row(20), "*** Invalid parameters for entry #5");
   EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:       | or..."));
   EXPECT_THAT(row(5), ::testing::StartsWith(" 1-")) << "the directory screen is still shown";
   EXPECT_FALSE(remote().dtr());
@@ -172,13 +188,34 @@ TEST_F(DialingDirectory, RefusedSettingsGoToTheRevisionPromptAndLeavingReopensTh
 TEST_F(DialingDirectory, NegativeStripCodesAreReportedWithTheLineOpen) {
   writeDirectory({{9, entryWith([](EntryValues& v) { v.echo = "Y"; v.stripCount = 2; v.stripText = "010/013/-01/000/"; })}});
   directoryKeys("9\r");
-  EXPECT_EQ(row(20), "*** Invalid stripping for entry # 9");
+  EXPECT_EQ(row(20), "*** Invalid stripping for entry #9");
   EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:"));
   EXPECT_TRUE(remote().dtr());
   EXPECT_EQ(lastOpenSpec(), "COM1:1200,N,8,1,CS,DS");
   EXPECT_TRUE(state().echoOn);
   EXPECT_EQ(state().stripTable.count, 2);
   EXPECT_EQ(remote().sentText(), "");
+}
+
+// The entry is named as the user typed it, only the prefix signs taken off: not the
+// number it was read as.
+TEST_F(DialingDirectory, AnEntryThatFailsIsNamedAsTyped) {
+  writeDirectory({{5, entryWith([](EntryValues& v) { v.parity = "Q"; })},
+                  {9, entryWith([](EntryValues& v) { v.stripCount = 1; v.stripText = "-01/000/"; })}});
+  const struct {
+    std::string answer, message;
+  } cases[] = {
+      {"5", "*** Invalid parameters for entry #5"},    {"+5", "*** Invalid parameters for entry #5"},
+      {"+-5", "*** Invalid parameters for entry #5"},  {"05", "*** Invalid parameters for entry #05"},
+      {"4.6", "*** Invalid parameters for entry #4.6"}, {"-9", "*** Invalid stripping for entry #9"},
+      {"9.", "*** Invalid stripping for entry #9."},
+  };
+  for (const auto& c : cases) {
+    directoryKeys(c.answer + "\r");
+    EXPECT_EQ(row(20), c.message) << c.answer;
+    EXPECT_THAT(row(21), ::testing::StartsWith("Revise/add entry #:")) << c.answer;
+    directoryKeys("x\rx\r");  // out of the revision prompt and the directory
+  }
 }
 
 TEST_F(DialingDirectory, ManualDialUsesThePrefixesAndTheDefaultSettings) {

@@ -116,7 +116,7 @@ TEST_F(DirectoryRevision, PacingAnsweredWithNIsNone) {
 TEST_F(DirectoryRevision, HeaderRecordsTakeTheAnswerEvenAnEmptyOne) {
   directoryKeys("r\rm\r\r");
   EXPECT_EQ(recordInFile(2), textRecord(""));
-  EXPECT_EQ(row(1), "===DIALING DIRECTORY 1 ===    Modem dialing command =");
+  EXPECT_EQ(row(1), "===DIALING DIRECTORY  1 ===   Modem dialing command =");
   directoryKeys("r\r+\r8,,\rr\r-\r0-\r");
   EXPECT_EQ(recordInFile(3), textRecord("8,,"));
   EXPECT_EQ(recordInFile(4), textRecord("0-"));

@@ -116,7 +116,7 @@ class DialingOnModem : public ::testing::Test {
   }
   void dialEntryOne() {
     pane->keys({"M-d"});
-    ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+    ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY  1 ===")) << pane->lastDump();
     pane->type("1");
     pane->keys({"Enter"});
   }

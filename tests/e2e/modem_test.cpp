@@ -115,7 +115,7 @@ TEST_F(Modem, ADirectoryEntryDialsTheHostAtItsSpeed) {
   writeFile(dir / "corvane.dir", directoryWith(hostEntry(port)));
   startProgram();
   pane->keys({"M-d"});
-  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY  1 ===")) << pane->lastDump();
   pane->type("1");
   pane->keys({"Enter"});
   ASSERT_TRUE(pane->waitForText("LOOPBACK BBS ")) << pane->lastDump();
@@ -137,7 +137,7 @@ TEST_F(Modem, AltQRedialsAHostThatRefusesUntilItAnswers) {
   pane.emplace(dir.path(), std::string("exec ") + CORVANE_BINARY);
   ASSERT_TRUE(pane->waitForText("===Proceed...")) << pane->lastDump();
   pane->keys({"M-d"});
-  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY 1 ===")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY  1 ===")) << pane->lastDump();
   pane->type("1");
   pane->keys({"Enter"});
   ASSERT_TRUE(pane->waitForText("BUSY")) << pane->lastDump();
@@ -148,6 +148,35 @@ TEST_F(Modem, AltQRedialsAHostThatRefusesUntilItAnswers) {
   }, std::chrono::milliseconds(20000))) << pane->lastDump();
   pane->type("a");
   ASSERT_TRUE(pane->waitForText("===CONNECTED WITH LOOPBACK BBS")) << pane->lastDump();
+}
+
+// At 300 bit/s the redial reads what comes for about 4.5 seconds after the dial
+// command's echo: the answer must come after that, or it is taken for part of the echo
+// and the redial goes on, typing the dial command into the host.
+TEST_F(Modem, AltQAt300BitsConnectsToAHostThatAnswersAtOnce) {
+  const int port = startPeer();
+  startProgram("300");
+  pane->keys({"M-d"});
+  ASSERT_TRUE(pane->waitForText("===DIALING DIRECTORY  1 ===")) << pane->lastDump();
+  pane->type("m");
+  pane->keys({"Enter"});
+  ASSERT_TRUE(pane->waitForText("===DIAL PHONE #:")) << pane->lastDump();
+  command("127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(pane->waitForText("red green", std::chrono::milliseconds(30000))) << pane->lastDump();
+  pane->keys({"M-h"});
+  ASSERT_TRUE(pane->waitForText("NO CARRIER")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForScreen([](const PaneScreen& s) { return s.rowWith("OK") > s.rowWith("NO CARRIER"); }))
+      << pane->lastDump();
+
+  pane->keys({"M-q"});
+  ASSERT_TRUE(pane->waitForText("===REDIALING")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForScreen([](const PaneScreen& s) {
+    return s.row(25).find("REMOTE COMPUTER ON LINE") != std::string::npos;
+  }, std::chrono::milliseconds(40000))) << pane->lastDump();
+  pane->type("a");
+  ASSERT_TRUE(pane->waitForText("===CONNECTED WITH")) << pane->lastDump();
+  command("still here");
+  EXPECT_TRUE(pane->waitForText("still here")) << "the host's echo: the call goes on\n" << pane->lastDump();
 }
 
 TEST_F(Modem, DialByHandShowsTheBbsInColourEchoesAndAltHHangsUp) {

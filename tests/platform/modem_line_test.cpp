@@ -359,6 +359,51 @@ TEST(ModemLineDialToneWait, TheAnswerComesTheWaitAfterTheEcho) {
   EXPECT_EQ(line.receiveBytes(line.pendingCount()), "\r\nBUSY\r\n");
 }
 
+// The redial tells the echo from the answer by time counted at the line's speed: it
+// reads what has come after a wait of 12000/baud ticks and one more, waits as long
+// again and reads once more. Whatever the speed, the answer must not begin before
+// both readings are over, or it joins the echo and the redial takes it for echo.
+TEST(ModemLineDialToneWait, TheAnswerWaitsUntilTheRedialHasReadTheEcho) {
+  const struct {
+    const char* spec;
+    bool set450;
+    double programBaud;  // the rate the program times its readings by
+  } cases[] = {{"MODEM:300,N,8,1", false, 300},   {"MODEM:300,N,8,1", true, 300},
+               {"MODEM:1200,N,8,1", false, 1200}, {"MODEM:2400,N,8,1", false, 2400},
+               {"MODEM:9600,N,8,1", false, 9600}};
+  for (const auto& c : cases) {
+    VirtualClock clock;
+    struct : Idle {
+      void idle(std::optional<Micros>) override {}
+    } idle;
+    ModemLine line{clock, idle};
+    line.openLine(c.spec);
+    if (c.set450) line.set450();
+    const std::string dial = "ATDT127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "\r";
+    const Micros start = clock.now();
+    line.sendBytes(dial);
+    // The program looks at the line every 10 ms of the virtual clock, as the redial's
+    // waits would let it; the lookup and the refusal take real time, the clock stands.
+    std::string received;
+    const auto lookUntil = [&](Micros until) {
+      while (clock.now() < until) {
+        clock.advanceBy(10'000);
+        received += line.receiveBytes(line.pendingCount());
+        for (int i = 0; i < 200 && line.descriptor() >= 0; ++i) {
+          ::poll(nullptr, 0, 10);
+          line.pendingCount();
+        }
+      }
+    };
+    // The attempt's tone of 2 ticks, the two readings, and half a second to spare.
+    const double ticks = 2 + 2 * (12000 / c.programBaud + 1);
+    lookUntil(start + static_cast<Micros>(ticks / 18.2 * 1e6) + 500'000);
+    EXPECT_EQ(received, dial) << c.spec << (c.set450 ? " at 450" : "") << ": the echo alone";
+    lookUntil(clock.now() + 60'000'000);
+    EXPECT_EQ(received, dial + "\r\nBUSY\r\n") << c.spec << (c.set450 ? " at 450" : "");
+  }
+}
+
 TEST_F(ModemLineTest, MalformedDialsAndSettings) {
   EXPECT_THROW(line.openLine("MODEM:300,E,4,1"), Failure);
   EXPECT_THROW(line.openLine("COM1:300,E,7,1"), Failure);

@@ -97,12 +97,12 @@ TEST_F(ErrorHandler, MessagesOnLinesOfTheirOwn) {
 }
 
 TEST_F(ErrorHandler, MessagesAtTheirPlaces) {
-  state().dialing.entryNumber = 17;
+  state().dialing.entryTyped = "17";
   handle(ErrorCondition::BadFileName, FailureSite::DialingEntryLineOpening);
-  EXPECT_EQ(row(20), "*** Invalid parameters for entry # 17");
+  EXPECT_EQ(row(20), "*** Invalid parameters for entry #17");
   screen().clearScreen();
   handle(ErrorCondition::BadFileName, FailureSite::DialingEntryStripTable);
-  EXPECT_EQ(row(20), "*** Invalid stripping for entry # 17");
+  EXPECT_EQ(row(20), "*** Invalid stripping for entry #17");
 
   screen().moveCursor(22, 1);
   screen().writeText(std::string(79, 'x'));

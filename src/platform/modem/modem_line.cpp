@@ -338,7 +338,9 @@ void ModemLine::dial(ByteView text) {
   phase_ = Phase::LookingUp;
   const Micros now = clock_.now();
   dialDeadline_ = now + std::max(1, settings_.registers[ModemSettings::kConnectWait]) * kSecond;
-  answerAt_ = toProgram_.idleAt(now) + settings_.registers[ModemSettings::kDialToneWait] * kSecond;
+  const Micros dialToneWait = settings_.registers[ModemSettings::kDialToneWait] * kSecond;
+  const Micros characters = kAnswerAfterCharacters * PacedWire::kBitsPerByte * kSecond / toProgram_.speed();
+  answerAt_ = toProgram_.idleAt(now) + std::max(dialToneWait, characters);
 }
 
 void ModemLine::lookupDone(Micros now) {

@@ -39,6 +39,11 @@ class ModemLine final : public SerialLine, private ModemActions {
   // Once the program waits, everything goes at once.
   static constexpr Micros kGatherOutput = 2'000;
   static constexpr std::size_t kGatherAtMost = 1024;
+  // Programs count the wait for a modem's answer in character times: the redial reads
+  // what came twice, some 66 characters' time apart. Two seconds of S6 are ample for
+  // that at 2400 bit/s but not at 300, where the answer would join the echo in one
+  // reading and be taken for echo; a real modem's dial always took longer there.
+  static constexpr Micros kAnswerAfterCharacters = 300;
 
   ModemLine(const Clock& clock, Idle& idle) : clock_(clock), idle_(idle) {}
   ~ModemLine() override;
@@ -69,7 +74,8 @@ class ModemLine final : public SerialLine, private ModemActions {
  private:
   // Answering: the dial's outcome is known (a connection, or a result) and is told once
   // the modem has taken as long as a real one takes to dial: S6 seconds after the dial
-  // command's echo. Programs tell the echo from the answer by the time between them.
+  // command's echo, and never less than kAnswerAfterCharacters characters' time at the
+  // line's speed. Programs tell the echo from the answer by the time between them.
   enum class Phase : std::uint8_t { Idle, LookingUp, Connecting, Answering, Connected };
 
   // Everything the modem does of its own: the dial, the wires, the socket, the timers.
