@@ -448,13 +448,13 @@ TEST_F(HeadlessPlatformTest, HayesModemAnswersCommandsAndDialsBusyThenConnect) {
   line.sendLine("not a command");  // no answer
   auto got = receiveUntil(platform, seconds(1));
   EXPECT_EQ(textOf(got), "\r\nOK\r\n");
-  EXPECT_EQ(got.front().time, HayesModem::kDefaultCommandDelay + byte);
+  EXPECT_EQ(got.front().time, HayesModem::kCommandDelay + byte);
 
   Micros dialed = now();
   line.sendLine("ATDT5551234");
   got = receiveUntil(platform, now() + seconds(5));
   EXPECT_EQ(textOf(got), "\r\nBUSY\r\n");
-  EXPECT_EQ(got.front().time, dialed + HayesModem::kDefaultDialDelay + byte);
+  EXPECT_EQ(got.front().time, dialed + HayesModem::kDialDelay + byte);
   EXPECT_FALSE(modem.onLine());
 
   // With echo, the dial command comes back as it arrives, then the result.

@@ -51,13 +51,13 @@ void HayesModem::received(ByteView bytes, Micros at) {
 void HayesModem::command(const Bytes& text, Micros at) {
   commands_.push_back(text);
   if (!startsWith(text, "ATD")) {
-    answer("OK", at + commandDelay_);
+    answer("OK", at + kCommandDelay);
     return;
   }
   ++dials_;
   Bytes result = "NO CARRIER";
   if (!dialResults_.empty()) result = dialResults_[std::min(dials_, dialResults_.size()) - 1];
-  answer(result, at + dialDelay_);
+  answer(result, at + kDialDelay);
   if (startsWith(result, "CONNECT")) onLine_ = true;
 }
 

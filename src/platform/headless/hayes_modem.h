@@ -17,8 +17,9 @@ namespace corvane {
 
 class HayesModem {
  public:
-  static constexpr Micros kDefaultCommandDelay = 50'000;
-  static constexpr Micros kDefaultDialDelay = 2'000'000;
+  // How long after the end of a command line, and of a dial, the answer starts.
+  static constexpr Micros kCommandDelay = 50'000;
+  static constexpr Micros kDialDelay = 2'000'000;
   // Silence after "+++" before the modem takes commands again.
   static constexpr Micros kEscapeGuard = 1'000'000;
 
@@ -33,9 +34,6 @@ class HayesModem {
   void setDialResults(std::vector<Bytes> results) { dialResults_ = std::move(results); }
   // Echo of the characters of command lines as they arrive (off at the start).
   void setEcho(bool on) { echo_ = on; }
-  // How long after the end of a command line its answer starts.
-  void setCommandDelay(Micros delay) { commandDelay_ = delay; }
-  void setDialDelay(Micros delay) { dialDelay_ = delay; }
 
   // The command lines received, without their CR, in order.
   const std::vector<Bytes>& commands() const { return commands_; }
@@ -52,8 +50,6 @@ class HayesModem {
   ScriptedSerialLine& line_;
   std::vector<Bytes> dialResults_;
   bool echo_ = false;
-  Micros commandDelay_ = kDefaultCommandDelay;
-  Micros dialDelay_ = kDefaultDialDelay;
   std::vector<Bytes> commands_;
   std::size_t dials_ = 0;
   bool onLine_ = false;
