@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "editions/edition.h"
 #include "settings/defaults_table.h"
@@ -134,12 +133,8 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // Most conditions here ask tmux, a process each time: not too often.
+  return eventually(condition, limit, std::chrono::milliseconds(50));
 }
 
 // ---- files
@@ -383,6 +378,10 @@ bool TmuxPane::waitForScreen(const std::function<bool(const PaneScreen&)>& condi
 
 bool TmuxPane::waitForText(std::string_view utf8, std::chrono::milliseconds limit) {
   return waitForScreen([&](const PaneScreen& s) { return s.contains(utf8); }, limit);
+}
+
+bool TmuxPane::waitForCursor(std::pair<int, int> where, std::chrono::milliseconds limit) {
+  return waitFor([&] { return cursor() == where; }, limit);
 }
 
 void TmuxPane::keys(const std::vector<std::string>& names) {
