@@ -72,8 +72,8 @@ TEST(StalledLine, SigtermEndsTheProgramWithinASecondAndRestoresTheTerminal) {
 
   // Typed text goes out on the line: far more of it than the line, the terminal layer
   // behind it (64 KiB) and the program's own queue hold together, so the program is
-  // left waiting for the line to take its output.
-  // The program's wait began after the line was last seen taking output.
+  // left waiting for the line to take its output. That wait began after the line was
+  // last seen taking output.
   auto lastSeenTaking = std::chrono::steady_clock::now();
   const auto lineFull = [&] {
     const auto now = std::chrono::steady_clock::now();
@@ -88,12 +88,7 @@ TEST(StalledLine, SigtermEndsTheProgramWithinASecondAndRestoresTheTerminal) {
   }
   // Full, with the program asleep: it has more to send than the line takes, so it
   // sleeps in its wait for the line.
-  const auto sleeping = [](pid_t pid) {
-    const auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat ? stat->rfind(')') : std::string::npos;
-    return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] == 'S';
-  };
-  ASSERT_TRUE(waitFor([&] { return lineFull() && sleeping(*program); }))
+  ASSERT_TRUE(waitFor([&] { return lineFull() && processState(*program) == 'S'; }))
       << line.waiting() << " bytes on the line, " << (line.takesOutput() ? "taking more" : "full");
   ASSERT_TRUE(processAlive(*program));
   // Well inside the 10 seconds the program waits for the line before it gives up.

@@ -188,5 +188,8 @@ class ReadyOnLine : public ::testing::Test {
 // The first child process of `parent`, if it has one.
 std::optional<pid_t> childOf(pid_t parent);
 bool processAlive(pid_t pid);
+// The process's state as /proc shows it ('R' running, 'S' asleep, 'Z' ended...), if
+// the process is there.
+std::optional<char> processState(pid_t pid);
 
 }  // namespace corvane::e2e
