@@ -21,6 +21,12 @@ class LiteOnLine : public ::testing::Test {
 };
 
 TEST_F(LiteOnLine, StartsWithItsOwnBannerAndReadyMarker) {
+  // The picture is drawn from row 1 down, and the cursor placed last: once it stands
+  // below the ready marker after the bottom of the box, the whole picture is there (and
+  // anything that should not be in it).
+  ASSERT_TRUE(run.pane->waitForScreen([](const PaneScreen& sc) { return sc.cells(12, 39, 1) == "\u2558"; }))
+      << run.pane->lastDump();
+  ASSERT_TRUE(run.pane->waitForCursor({2, 1})) << ::testing::PrintToString(run.pane->cursor());
   PaneScreen s = run.pane->screen();
   EXPECT_EQ(s.cells(1, 1, 14), kLiteProceed) << s.dump();
   EXPECT_FALSE(s.contains("===Proceed...")) << s.dump();

@@ -4,6 +4,7 @@
 // never reach the terminal the program runs in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e/program_harness.h"
@@ -44,6 +44,11 @@ class UnreadLine {
     int n = 0;
     return ioctl(master_, FIONREAD, &n) == 0 ? n : -1;
   }
+  // The line takes more output: the terminal layer behind it still has room.
+  bool takesOutput() const {
+    pollfd p{slave_, POLLOUT, 0};
+    return poll(&p, 1, 0) == 1;
+  }
 
  private:
   int master_ = -1, slave_ = -1;
@@ -67,15 +72,28 @@ TEST(StalledLine, SigtermEndsTheProgramWithinASecondAndRestoresTheTerminal) {
 
   // Typed text goes out on the line: far more of it than the line, the terminal layer
   // behind it (64 KiB) and the program's own queue hold together, so the program is
-  // left waiting for the line to take its output.
-  const auto typingStarted = std::chrono::steady_clock::now();
+  // left waiting for the line to take its output. That wait began after the line was
+  // last seen taking output.
+  auto lastSeenTaking = std::chrono::steady_clock::now();
+  const auto lineFull = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const bool full = line.waiting() >= 4095 && !line.takesOutput();
+    if (!full) lastSeenTaking = now;
+    return full;
+  };
   const std::string burst(4000, 'x');
-  for (int i = 0; i < 60; ++i) pane.type(burst);
-  ASSERT_TRUE(waitFor([&] { return line.waiting() >= 4095; })) << line.waiting() << " bytes on the line";
-  std::this_thread::sleep_for(500ms);
+  for (int i = 0; i < 60; ++i) {
+    lineFull();
+    pane.type(burst);
+  }
+  // Full, with the program asleep: it has more to send than the line takes, so it
+  // sleeps in its wait for the line.
+  ASSERT_TRUE(waitFor([&] { return lineFull() && processState(*program) == 'S'; }))
+      << line.waiting() << " bytes on the line, " << (line.takesOutput() ? "taking more" : "full");
   ASSERT_TRUE(processAlive(*program));
   // Well inside the 10 seconds the program waits for the line before it gives up.
-  ASSERT_LT(std::chrono::steady_clock::now() - typingStarted, 7s) << "typing took too long to be sure of the stall";
+  ASSERT_LT(std::chrono::steady_clock::now() - lastSeenTaking, 7s)
+      << "too long since the line filled to be sure the program still waits for it";
 
   const auto sent = std::chrono::steady_clock::now();
   ASSERT_EQ(kill(*program, SIGTERM), 0);
@@ -191,12 +209,18 @@ TEST_P(RemoteBytes, NeverReachTheUsersTerminal) {
   for (const std::string& sequence : hostile) line.send(sequence + "|");
   line.send("\r\nall sent\r\n");
   ASSERT_TRUE(waitFor([&] { return tmux.screen().find("all sent") != std::string::npos; })) << tmux.screen();
-  std::this_thread::sleep_for(200ms);  // anything the outer terminal would do, done
+  // A key typed now reaches the program after anything the outer terminal answered to
+  // what it was shown before "all sent": typed keys go down the line, so what came
+  // down it before the marker is everything the terminal answered.
+  const std::string marker = "end-of-answers";
+  tmux.run("send-keys -t e2e -l " + PermissiveTmux::quoted(marker));
+  const std::string answered = line.receiveUntil(marker);
+  ASSERT_NE(answered.find(marker), std::string::npos) << "the marker never came: " << answered;
 
   const auto after = terminalState(tmux);
   for (const auto& [what, value] : before) EXPECT_EQ(after.at(what), value) << what;
   // Nor did the outer terminal answer anything down the line as typed keys.
-  EXPECT_EQ(line.receiveUntil("never", 300ms).find("$r"), std::string::npos);
+  EXPECT_EQ(answered.find("$r"), std::string::npos) << answered;
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, RemoteBytes, ::testing::Values("TTY", "ANSI", "VT52"));

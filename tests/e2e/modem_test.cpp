@@ -240,9 +240,13 @@ TEST_F(Modem, KeysAreServedWhileTheDialWaitsAndNoAnswerEndsIt) {
   ASSERT_TRUE(pane->waitForText("OK")) << pane->lastDump();
   dial(ntohs(a.sin_port));
   pane->keys({"M-e"});
-  ASSERT_TRUE(pane->waitForText("===ECHO ON===", std::chrono::milliseconds(3000)))
+  // The key is answered within the dial's 4 seconds: its answer shows while the dial
+  // still waits, however slowly this machine runs.
+  ASSERT_TRUE(pane->waitForScreen(
+      [](const PaneScreen& s) { return s.contains("===ECHO ON===") || s.contains("NO ANSWER"); }))
+      << pane->lastDump();
+  EXPECT_TRUE(pane->last()->contains("===ECHO ON===") && !pane->last()->contains("NO ANSWER"))
       << "the program answers keys while the modem dials\n" << pane->lastDump();
-  EXPECT_FALSE(pane->screen().contains("NO ANSWER"));
   ASSERT_TRUE(pane->waitForText("NO ANSWER")) << pane->lastDump();
   for (int s : fillers) ::close(s);
   ::close(listener);

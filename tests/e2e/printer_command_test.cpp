@@ -66,7 +66,7 @@ TEST_P(NeverEndingPrinter, PrintoutOffEndsItAndReportsThePrinter) {
   pane().keys({"C-PPage"});
   ASSERT_TRUE(pane().waitForText("===Printout OFF===")) << pane().lastDump();
   ASSERT_TRUE(pane().waitForText("TIMEOUT", 15s)) << pane().lastDump();
-  EXPECT_TRUE(waitFor([&] { return runningInGroup(command).empty(); }, 2s))
+  EXPECT_TRUE(waitFor([&] { return runningInGroup(command).empty(); }))
       << runningInGroup(command).size() << " processes of the command left";
 
   // The program goes on: Home still shows the command summary.
@@ -81,7 +81,7 @@ TEST_P(NeverEndingPrinter, TheProgramEndsWithPrintoutOn) {
   ASSERT_TRUE(pane().waitForText("Do you want to do this (y/n)?")) << pane().lastDump();
   pane().type("y");
   EXPECT_TRUE(waitFor([&] { return !processAlive(pane().panePid()); }, 15s)) << pane().screen().dump();
-  EXPECT_TRUE(waitFor([&] { return runningInGroup(command).empty(); }, 2s))
+  EXPECT_TRUE(waitFor([&] { return runningInGroup(command).empty(); }))
       << runningInGroup(command).size() << " processes of the command left";
 }
 

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "session/edition.h"
 #include "settings/defaults_file.h"
@@ -134,12 +133,8 @@ std::string trimmed(std::string s) {
 }  // namespace
 
 bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // Most conditions here ask tmux, a process each time: not too often.
+  return eventually(condition, limit, std::chrono::milliseconds(50));
 }
 
 // ---- files
@@ -385,6 +380,10 @@ bool TmuxPane::waitForText(std::string_view utf8, std::chrono::milliseconds limi
   return waitForScreen([&](const PaneScreen& s) { return s.contains(utf8); }, limit);
 }
 
+bool TmuxPane::waitForCursor(std::pair<int, int> where, std::chrono::milliseconds limit) {
+  return waitFor([&] { return cursor() == where; }, limit);
+}
+
 void TmuxPane::keys(const std::vector<std::string>& names) {
   std::vector<std::string> args = {"send-keys", "-t", "e2e"};
   args.insert(args.end(), names.begin(), names.end());
@@ -446,6 +445,14 @@ bool processAlive(pid_t pid) {
   if (!stat) return false;
   size_t close = stat->rfind(')');
   return close == std::string::npos || close + 2 >= stat->size() || (*stat)[close + 2] != 'Z';
+}
+
+std::optional<char> processState(pid_t pid) {
+  auto stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat) return std::nullopt;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return std::nullopt;
+  return (*stat)[close + 2];
 }
 
 }  // namespace corvane::e2e

@@ -16,12 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "eventually.h"
 #include "platform/tty_speed_probe.h"
 
 namespace corvane::e2e {
 
 // Generous: a wait normally ends within milliseconds, the limit only stops a hung test.
-inline constexpr std::chrono::milliseconds kWaitLimit{10000};
+inline constexpr std::chrono::milliseconds kWaitLimit = kGenerousWait;
 
 // Polls `condition` every 50 ms until it holds or `limit` passes; true if it held.
 bool waitFor(const std::function<bool()>& condition,
@@ -126,6 +127,10 @@ class TmuxPane {
   bool waitForScreen(const std::function<bool(const PaneScreen&)>& condition,
                      std::chrono::milliseconds limit = kWaitLimit);
   bool waitForText(std::string_view utf8, std::chrono::milliseconds limit = kWaitLimit);
+  // Waits until the terminal cursor stands at {row, column}, 1-based: it is placed once
+  // a picture has been drawn, so a check of it right after a wait for text could come
+  // too soon.
+  bool waitForCursor(std::pair<int, int> where, std::chrono::milliseconds limit = kWaitLimit);
   const std::optional<PaneScreen>& last() const { return last_; }
   std::string lastDump() const { return last_ ? last_->dump() : std::string("(no screen)"); }
 
@@ -183,5 +188,8 @@ class ReadyOnLine : public ::testing::Test {
 // The first child process of `parent`, if it has one.
 std::optional<pid_t> childOf(pid_t parent);
 bool processAlive(pid_t pid);
+// The process's state as /proc shows it ('R' running, 'S' asleep, 'Z' ended...), if
+// the process is there.
+std::optional<char> processState(pid_t pid);
 
 }  // namespace corvane::e2e

@@ -49,7 +49,7 @@ TEST_F(SettingsOnLine, ParametersMenuSwitchesTheLineAndKeeps450AcrossAHangUp) {
   };
   PaneScreen s = pane().screen();
   for (size_t i = 0; i < menu.size(); ++i) EXPECT_EQ(s.row(static_cast<int>(i) + 1), menu[i]) << s.dump();
-  EXPECT_EQ(pane().cursor(), std::make_pair(14, 9));
+  EXPECT_TRUE(pane().waitForCursor({14, 9})) << ::testing::PrintToString(pane().cursor());
 
   pane().type("4");
   ASSERT_TRUE(waitForRow(20, kProceed)) << pane().lastDump();
@@ -89,7 +89,7 @@ TEST_F(SettingsOnLine, DefaultsEditorSavesTheFileAndReopensTheLine) {
   EXPECT_EQ(s.row(21), " Enter " + kEnterGlyph + " to leave unchanged - <space>" + kEnterGlyph +
                            " for 'null' value - <ESC>" + kEnterGlyph + " to quit")
       << s.dump();
-  EXPECT_EQ(pane().cursor(), std::make_pair(5, 22));
+  EXPECT_TRUE(pane().waitForCursor({5, 22})) << ::testing::PrintToString(pane().cursor());
 
   // Baud rate 1200, parity E, data bits 7; Escape at the stop bits.
   pane().type("1200");
@@ -134,7 +134,7 @@ TEST_F(SettingsOnLine, SplitScreenSendsTheTypedLineWholeWhileReceivedTextGoesOn)
   PaneScreen s = pane().screen();
   EXPECT_EQ(s.cells(messageRow + 1, 1, 30), "Arriving while you type       ") << s.dump();
   EXPECT_EQ(s.cells(messageRow + 2, 1, 30), "and more                      ") << s.dump();
-  EXPECT_EQ(pane().cursor(), std::make_pair(25, 7));
+  EXPECT_TRUE(pane().waitForCursor({25, 7})) << ::testing::PrintToString(pane().cursor());
   EXPECT_EQ(run.line.receiveUntil("d", std::chrono::milliseconds(300)), "") << "sent before Enter";
 
   run.line.send(", still more");
@@ -142,7 +142,7 @@ TEST_F(SettingsOnLine, SplitScreenSendsTheTypedLineWholeWhileReceivedTextGoesOn)
   pane().keys({"Enter"});
   EXPECT_EQ(run.line.receiveUntil("\r"), "dir /w\r");
   ASSERT_TRUE(waitForRow(25, "")) << pane().lastDump();
-  EXPECT_EQ(pane().cursor(), std::make_pair(25, 1));
+  EXPECT_TRUE(pane().waitForCursor({25, 1})) << ::testing::PrintToString(pane().cursor());
 
   // Off again: keys go out at once.
   pane().keys({"C-Home"});

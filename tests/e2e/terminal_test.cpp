@@ -119,7 +119,7 @@ TEST_F(TerminalOnLine, DrawsTheBannerProceedAndHelpLine) {
   }
   EXPECT_EQ(s.cells(1, 14, 25), std::string(25, ' ')) << s.dump();
   // The terminal text goes on below the ready marker.
-  EXPECT_EQ(pane().cursor(), std::make_pair(2, 1));
+  EXPECT_TRUE(pane().waitForCursor({2, 1})) << ::testing::PrintToString(pane().cursor());
 }
 
 TEST_F(TerminalOnLine, ShowsANoticeInASmallTerminalAndRedrawsWhenItGrows) {
@@ -139,10 +139,11 @@ TEST_F(TerminalOnLine, ShowsANoticeInASmallTerminalAndRedrawsWhenItGrows) {
   // Text that arrives meanwhile is kept in the picture and shown once there is room.
   run.line.send("while small");
   pane().resize(80, 25);
-  EXPECT_TRUE(pane().waitForScreen([](const PaneScreen& s) {
-    return s.contains("while small") && s.contains("CORVANE III");
+  // Drawn again from the top: the checks below read the first look showing all of it.
+  ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& s) {
+    return s.contains("while small") && s.contains("CORVANE III") && s.row(25) == kHelpLine;
   })) << pane().lastDump();
-  PaneScreen s = pane().screen();
+  const PaneScreen s = *pane().last();
   EXPECT_EQ(s.row(25), kHelpLine) << s.dump();
   EXPECT_EQ(s.cells(2, 1, 11), "while small") << s.dump();
   EXPECT_EQ(s.cells(3, 39, 40), boxRow("      =====   CORVANE III    =====")) << s.dump();
@@ -220,12 +221,14 @@ TEST_F(TerminalOnLine, RunsCommandKeysAsTheTerminalSendsThem) {
   pane().keys({"BTab"});
   ASSERT_TRUE(pane().waitForText("840120")) << pane().lastDump();
   EXPECT_EQ(pane().screen().cells(2, 1, 38), padded("840120", 38)) << pane().lastDump();
-  EXPECT_EQ(pane().cursor(), std::make_pair(3, 1));
+  EXPECT_TRUE(pane().waitForCursor({3, 1})) << ::testing::PrintToString(pane().cursor());
 
-  // Home: the command summary over the banner.
+  // Home: the command summary over the banner, drawn from its top row to its last.
   pane().keys({"Home"});
-  ASSERT_TRUE(pane().waitForText("COMMAND SUMMARY")) << pane().lastDump();
-  PaneScreen s = pane().screen();
+  ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& sc) {
+    return sc.contains("COMMAND SUMMARY") && sc.contains("Ctrl-End = send sustained Break signal");
+  })) << pane().lastDump();
+  const PaneScreen s = *pane().last();
   EXPECT_EQ(s.cells(2, 39, 40), boxRow("  ===CORVANE III  COMMAND SUMMARY===  ")) << s.dump();
   EXPECT_EQ(s.cells(23, 39, 40), boxRow("Ctrl-End = send sustained Break signal")) << s.dump();
 
@@ -266,7 +269,7 @@ TEST_F(TerminalOnLine, ShowsReceivedText) {
         << "row " << r.row << "\n" << s.dump();
   }
   EXPECT_TRUE(s.contains("CORVANE III")) << "received ESC [2J cleared the screen\n" << s.dump();
-  EXPECT_EQ(pane().cursor(), std::make_pair(7, 8));
+  EXPECT_TRUE(pane().waitForCursor({7, 8})) << ::testing::PrintToString(pane().cursor());
   EXPECT_EQ(s.row(25), kHelpLine) << "row 25 is not part of the terminal area";
 }
 

@@ -219,6 +219,39 @@ TEST(KeyDecoder, LoneEscapeWaitsForItsDeadline) {
   EXPECT_FALSE(d.next(kStart + KeyDecoder::kEscapePause));
 }
 
+// The pause in plain numbers, so that a change of it shows: a lone ESC waits 40 ms
+// (40000 us) for the rest of a sequence, then it is the key ESC.
+TEST(KeyDecoder, TheEscapePauseIsFortyMilliseconds) {
+  struct Timed {
+    Micros after;  // from the ESC to the look at the decoder, or to the byte after it
+    Bytes rest;    // typed then, or nothing
+    Keys keys;
+  };
+  const Timed cases[] = {
+      {0, "", {}},
+      {39'999, "", {}},
+      {40'000, "", {B(27)}},
+      {40'001, "", {B(27)}},
+      {39'999, "x", {S(45)}},
+      {40'000, "x", {B(27), B('x')}},
+  };
+  for (const Timed& c : cases) {
+    KeyDecoder d(Encoding::Utf8);
+    d.feed("\x1b", kStart);
+    EXPECT_EQ(d.deadline(), kStart + 40'000);
+    if (!c.rest.empty()) d.feed(c.rest, kStart + c.after);
+    Keys got;
+    while (auto k = d.next(kStart + c.after)) got.push_back(*k);
+    const std::string label = std::to_string(c.after) + " us, then \"" + c.rest + "\"";
+    EXPECT_EQ(got, c.keys) << label;
+    if (c.keys.empty()) {
+      EXPECT_EQ(d.deadline(), kStart + 40'000) << label << ": still pending";
+    } else {
+      EXPECT_FALSE(d.deadline()) << label;
+    }
+  }
+}
+
 TEST(KeyDecoder, BytesAfterTheDeadlineDoNotJoinTheEscape) {
   struct Timed {
     const char* name;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "eventually.h"
 #include "failure_condition.h"
 #include "platform/counting_idle.h"
 #include "platform/linux_clock.h"
@@ -152,13 +153,12 @@ TEST_F(LinuxPrintersTest, CommandThatTakesNothingTimesOutWaitingInTheIdleWait) {
 
 // The command's pid, which it writes into pid.txt before it becomes `sleep 60`.
 pid_t waitForPidFile() {
-  for (int i = 0; i < 1000; ++i) {
+  pid_t pid = 0;
+  eventually([&] {
     std::ifstream in("pid.txt");
-    pid_t pid = 0;
-    if (in >> pid && pid > 0) return pid;
-    ::poll(nullptr, 0, 5);
-  }
-  return 0;
+    return in >> pid && pid > 0;
+  });
+  return pid > 0 ? pid : 0;
 }
 
 // SIGTERM during a wait on the printer command ends the program's wait instead of
@@ -230,7 +230,10 @@ TEST_F(LinuxPrintersTest, CommandThatNeverEndsIsEndedAtTheCloseTimeOut) {
       ASSERT_TRUE(idle.deadlines()[i].has_value()) << command;
     EXPECT_EQ(::waitpid(group, nullptr, WNOHANG), -1) << command << ": the command is reaped";
     EXPECT_EQ(errno, ECHILD) << command;
-    EXPECT_EQ(runningInGroup(group), std::vector<pid_t>{}) << command;
+    // Killed, the rest of the group (orphans now, not the program's to wait for) may take
+    // a moment to go.
+    EXPECT_TRUE(eventually([&] { return runningInGroup(group).empty(); }))
+        << command << ": still running " << ::testing::PrintToString(runningInGroup(group));
     printer->close();  // reported once, nothing more
   }
 }

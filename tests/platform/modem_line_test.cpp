@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "eventually.h"
 #include "loopback_port.h"
 #include "platform/failure.h"
 #include "platform/headless/virtual_clock.h"
@@ -166,10 +167,13 @@ TEST_F(ModemLineTest, EscapeWithGuardTimesThenBackOnLineAndHangUp) {
   line.sendBytes("a+++b");
   EXPECT_EQ(receiveUntil("a+++b"), "a+++b") << "pluses among data are data";
   pause(1'100'000);
+  const Micros escaped = clock.now();
   line.sendBytes("+++");
-  receiveUntil("+++");
   EXPECT_TRUE(line.onLine()) << "not before the guard time after";
+  EXPECT_EQ(receiveUntil("+++"), "+++") << "the pluses went to the server too";
   EXPECT_EQ(receiveUntil("OK\r\n"), "\r\nOK\r\n");
+  // However long the echo took on a loaded machine: the answer is the guard time late.
+  EXPECT_GE(clock.now() - escaped, 1'000'000) << "not before the guard time after";
   EXPECT_FALSE(line.onLine());
   EXPECT_TRUE(line.connected());
   line.sendBytes("ATO\r");
@@ -344,11 +348,11 @@ TEST(ModemLineDialToneWait, TheAnswerComesTheWaitAfterTheEcho) {
   clock.advanceBy(20 * 10'000'000 / 2400 + 1);
   line.pendingCount();
   EXPECT_GE(line.descriptor(), 0) << "the dial has begun";
-  for (int i = 0; i < 200 && line.descriptor() >= 0; ++i) {
-    ::poll(nullptr, 0, 10);
+  // The lookup and the refusal happen in real time, however slowly on a loaded machine.
+  ASSERT_TRUE(eventually([&] {
     line.pendingCount();
-  }
-  ASSERT_EQ(line.descriptor(), -1) << "refused at once";
+    return line.descriptor() == -1;
+  })) << "refused at once";
   clock.advanceTo(start + 2 * 20 * 10'000'000 / 2400 + 1'999'000);
   EXPECT_EQ(line.receiveBytes(line.pendingCount()), dial) << "the echo, and no answer yet";
   ASSERT_TRUE(line.serviceDeadline());
@@ -454,13 +458,16 @@ TEST_F(ModemLineTest, NoConnectionWithinTheWaitIsNoAnswerAndTheWaitNeverBlocks) 
   receiveUntil("OK\r\n");
   const Micros start = clock.now();
   line.sendBytes(dialTo(host.port));
-  EXPECT_LT(clock.now() - start, 500'000) << "sending the dial returns at once";
+  const Micros sent = clock.now();
+  // A dial that waited for its answer would take the whole S7 wait of 2 seconds.
+  EXPECT_LT(sent - start, 1'500'000) << "sending the dial returns at once";
   EXPECT_GE(line.descriptor(), 0);
   EXPECT_TRUE(line.wantsInput()) << "the name lookup under way is the idle wait's to watch";
-  for (int i = 0; i < 50 && !line.wantsOutput(); ++i) idle.idle(clock.now() + 20'000);
+  while (!line.wantsOutput() && clock.now() < sent + 2'000'000) idle.idle(clock.now() + 20'000);
   EXPECT_TRUE(line.wantsOutput()) << "and then the connection under way";
   ASSERT_TRUE(line.serviceDeadline());
-  EXPECT_LE(*line.serviceDeadline(), start + 2'000'000 + 100'000) << "and the wait's end is its deadline";
+  // S7 counts from the dial, which the modem took while the dial was being sent.
+  EXPECT_LE(*line.serviceDeadline(), sent + 2'000'000) << "and the wait's end is its deadline";
   EXPECT_EQ(receiveUntil("NO ANSWER\r\n"), "\r\nNO ANSWER\r\n");
   EXPECT_GE(clock.now() - start, 2'000'000);
   EXPECT_FALSE(line.connected());

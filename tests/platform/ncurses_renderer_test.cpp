@@ -18,8 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 #include <vector>
+
+#include "eventually.h"
+#include "pty_pair.h"
 
 namespace corvane {
 namespace {
@@ -160,14 +162,15 @@ class ProbeInTmux {
 
   // Looks again and again (for a slow machine: up to 20 s) until the pane shows it.
   bool waitFor(const std::function<bool()>& shown) const {
-    for (int i = 0; i < 1000; ++i) {
-      if (shown()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return eventually(shown, std::chrono::seconds(20), std::chrono::milliseconds(20));
   }
   bool waitForLine(std::size_t row, const std::string& want) const {
     return waitFor([&] { return line(row) == want; });
+  }
+  // The cursor is placed last when a picture is drawn: once it stands where the
+  // picture puts it, the whole picture is there.
+  bool waitForCursor(const std::string& want) const {
+    return waitFor([&] { return cursor() == want; });
   }
 
  private:
@@ -184,8 +187,8 @@ const std::string kRow25 = "row 25 status" + std::string(66, ' ') + "#";
 TEST(NcursesRenderer, DrawsGlyphsColoursAndCursorAndFollowsChanges) {
   ProbeInTmux probe("picture", 80, 25);
   ASSERT_TRUE(probe.waitForLine(1, kRow1)) << probe.line(1);
-  EXPECT_EQ(probe.line(25), kRow25);
-  EXPECT_EQ(probe.cursor(), "9,4,1\n");
+  EXPECT_TRUE(probe.waitForLine(25, kRow25)) << probe.line(25);
+  EXPECT_TRUE(probe.waitForCursor("9,4,1\n")) << probe.cursor();
 
   struct Expect {
     std::size_t column;
@@ -216,15 +219,15 @@ TEST(NcursesRenderer, DrawsGlyphsColoursAndCursorAndFollowsChanges) {
   // One cell changes only its colour, a row gets text, the cursor hides.
   probe.signal(SIGUSR1);
   ASSERT_TRUE(probe.waitForLine(3, "second picture")) << probe.line(3);
+  EXPECT_TRUE(probe.waitForCursor("19,6,0\n")) << probe.cursor();
   checkRow2({{1, "B", 2, 0, false}, {2, "R", 4, 1, false}});
   EXPECT_EQ(probe.line(1), kRow1);
-  EXPECT_EQ(probe.cursor(), "19,6,0\n");
 
   // 40 columns: what stood right of them is gone; a visible block cursor.
   probe.signal(SIGUSR1);
   ASSERT_TRUE(probe.waitForLine(1, "forty")) << probe.line(1);
+  EXPECT_TRUE(probe.waitForCursor("5,0,1\n")) << probe.cursor();
   for (std::size_t r = 2; r <= 25; ++r) EXPECT_EQ(probe.line(r), "") << "row " << r;
-  EXPECT_TRUE(probe.waitFor([&] { return probe.cursor() == "5,0,1\n"; })) << probe.cursor();
 
   probe.signal(SIGTERM);
   ASSERT_TRUE(probe.waitFor([&] { return fs::exists(probe.result()) && fs::file_size(probe.result()) > 0; }));
@@ -237,6 +240,7 @@ TEST(NcursesRenderer, DrawsGlyphsColoursAndCursorAndFollowsChanges) {
 TEST(NcursesRenderer, EightColourTerminalsShowBrightColoursAsBold) {
   ProbeInTmux probe("picture", 80, 25, "xterm");
   ASSERT_TRUE(probe.waitForLine(1, kRow1)) << probe.line(1);
+  ASSERT_TRUE(probe.waitForCursor("9,4,1\n")) << probe.cursor();
   auto row = probe.coloured()[1];
   ASSERT_GE(row.size(), 6u);
   struct Expect {
@@ -262,13 +266,20 @@ TEST(NcursesRenderer, TooSmallATerminalGetsANoticeUntilItGrows) {
 
   probe.resize(80, 25);
   ASSERT_TRUE(probe.waitForLine(1, kRow1)) << probe.line(1);
-  EXPECT_EQ(probe.line(25), kRow25);
+  EXPECT_TRUE(probe.waitForLine(25, kRow25)) << probe.line(25);
 
   probe.resize(100, 30);  // larger: the picture stays at the top left
-  ASSERT_TRUE(probe.waitFor([&] { return probe.text().size() == 30; }));
-  EXPECT_EQ(probe.line(1), kRow1);
-  EXPECT_EQ(probe.line(25), kRow25);
-  EXPECT_EQ(probe.line(26), "");
+  // Drawn again after the resize: the rows are read from one look at the pane, the
+  // first that shows the larger picture whole.
+  std::vector<std::string> shown;
+  EXPECT_TRUE(probe.waitFor([&] {
+    shown = probe.text();
+    return shown.size() == 30 && shown[0] == kRow1 && shown[24] == kRow25;
+  }));
+  shown.resize(30);
+  EXPECT_EQ(shown[0], kRow1);
+  EXPECT_EQ(shown[24], kRow25);
+  EXPECT_EQ(shown[25], "");
 
   probe.resize(80, 24);
   ASSERT_TRUE(probe.waitForLine(1, NcursesRenderer::tooSmallNotice(80, 24))) << probe.line(1);
@@ -315,7 +326,8 @@ TEST(NcursesRenderer, AsksATooSmallTerminalOnceToGrow) {
       renderer.draw(screen);
       drain();
     }
-    drain();
+    std::fflush(out);
+    output += writtenSoFar(master, slave);  // what is still on its way included
     std::fclose(out);
     std::fclose(in);
     close(slave);

@@ -6,10 +6,35 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
 namespace corvane {
+
+// Everything written on the slave side `slave` so far, read from the master side. The
+// kernel passes it on in its own time, so a marker is written after it and the master
+// side read up to the marker (for a generous while): what was written before the
+// marker has come by then, and nothing is missed by reading too soon.
+inline std::string writtenSoFar(int master, int slave) {
+  static const std::string kMarker = "<end of output>";
+  if (write(slave, kMarker.data(), kMarker.size()) != static_cast<ssize_t>(kMarker.size())) {
+    throw std::runtime_error("write to pty");
+  }
+  std::string got;
+  while (!got.ends_with(kMarker)) {
+    struct pollfd p {master, POLLIN, 0};
+    if (poll(&p, 1, 10'000) != 1) throw std::runtime_error("the marker never came: " + got);
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      throw std::runtime_error("read from pty: " + got);
+    }
+  }
+  return got.substr(0, got.size() - kMarker.size());
+}
 
 struct PtyPair {
   int master = -1, slave = -1;
@@ -50,6 +75,8 @@ struct PtyPair {
     struct pollfd p {slave, POLLIN, 0};
     return poll(&p, 1, 10'000) == 1;
   }
+  // What the code under test has written to the terminal and the test not read yet.
+  std::string writtenSoFar() const { return corvane::writtenSoFar(master, slave); }
   struct termios slaveMode() const {
     struct termios t {};
     tcgetattr(slave, &t);

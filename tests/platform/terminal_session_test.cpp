@@ -41,12 +41,6 @@ std::string written(const PtyPair& pty, std::size_t want) {
   return got;
 }
 
-// Nothing more written: the master side has nothing to read.
-bool nothingMoreWritten(const PtyPair& pty) {
-  struct pollfd p {pty.master, POLLIN, 0};
-  return poll(&p, 1, 0) == 0;
-}
-
 const std::string kAltOn = "\x1b[?1036s\x1b[?1036h";
 const std::string kAltBack = "\x1b[?1036r";
 
@@ -54,14 +48,14 @@ TEST(TerminalSession, AsksForEscPrefixedAltAndGivesTheSavedModeBack) {
   PtyPair pty;
   {
     TerminalSession session(pty.slave);
-    EXPECT_TRUE(nothingMoreWritten(pty)) << "the Alt mode before it was asked for";
+    EXPECT_EQ(pty.writtenSoFar(), "") << "the Alt mode before it was asked for";
     session.askAltSendsEscape();
     session.askAltSendsEscape();
     EXPECT_EQ(written(pty, kAltOn.size()), kAltOn);
     session.restore();
     EXPECT_EQ(written(pty, kAltBack.size()), kAltBack) << "asked twice";
   }
-  EXPECT_TRUE(nothingMoreWritten(pty)) << "restored twice";
+  EXPECT_EQ(pty.writtenSoFar(), "") << "restored twice";
 }
 
 // A terminal refused before the Alt mode was asked for is sent nothing at all.
@@ -70,7 +64,7 @@ TEST(TerminalSession, NeverAskedGivesBackTheModeAlone) {
   const struct termios before = pty.slaveMode();
   { TerminalSession session(pty.slave); }
   EXPECT_TRUE(sameMode(pty.slaveMode(), before));
-  EXPECT_TRUE(nothingMoreWritten(pty));
+  EXPECT_EQ(pty.writtenSoFar(), "");
 }
 
 TEST(TerminalSession, ControlKeysArriveAsBytesAndTheModeComesBackExactly) {
