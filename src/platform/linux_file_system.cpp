@@ -288,6 +288,8 @@ void LinuxFileSystem::replaceWhole(ByteView dosName, ByteView bytes) {
       if (::stat(path.c_str(), &old) != 0) failed(errno);
     }
     if (!S_ISREG(old.st_mode)) refuseKind(shown, old);
+    // A file the user made read-only stays as it is, as it would for a write in place.
+    if (::access(path.c_str(), W_OK) != 0) failed(errno);
     existed = true;
   } else if (errno != ENOENT) {
     failed(errno);

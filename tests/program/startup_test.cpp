@@ -20,10 +20,10 @@ class ScreenAtRebuild : public SwitchableFileSystem {
   ScreenAtRebuild(FileSystem& target, const Screen& screen) : SwitchableFileSystem(target), screen_(screen) {}
   std::vector<std::string> rows;
 
-  std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
-    if (mode == OpenMode::Output && name == "corvane.def" && rows.empty())
+  void replaceWhole(ByteView name, ByteView bytes) override {
+    if (name == "corvane.def" && rows.empty())
       for (int r = 1; r <= Screen::kRows; ++r) rows.push_back(rowTrimmed(screen_, r));
-    return SwitchableFileSystem::open(name, mode);
+    SwitchableFileSystem::replaceWhole(name, bytes);
   }
 
  private:
@@ -87,26 +87,38 @@ TEST_F(Startup, SettingsOfTheFileAreAppliedAndTheModemTextSent) {
   EXPECT_EQ(platform.bell().rings(), 0u);
 }
 
-TEST_F(Startup, DamagedFileIsRebuiltWithTheMessageAndKeptAsBackup) {
-  const std::string damaged[] = {
-      "\"NOT A MARKER\"\r\n\x1a",
-      defaultsFileText().substr(0, 200),  // ends inside the pairs
-      "\"INITIALIII\"\r\n\"Baud rate\",\"2400\"\r\n\"INITIALIII\"\r\n\x1a",
+// A damaged file is kept beside as corvane.def.bak, and never takes the place of the
+// copy in corvane.bak, which may hold the settings the user last had whole. (An empty
+// file, as a save cut short by a crash once left, has nothing to keep.)
+TEST_F(Startup, DamagedFileIsRebuiltWithTheMessageAndKeptBesideTheBackup) {
+  const std::string sound = defaultsFileText({{1, "9600"}});
+  const struct {
+    std::string old;
+    const char* kept;  // the line under the message
+  } cases[] = {
+      {"\"NOT A MARKER\"\r\n\x1a", "(damaged file kept in corvane.def.bak)"},
+      {defaultsFileText().substr(0, 200), "(damaged file kept in corvane.def.bak)"},  // ends inside the pairs
+      {"\"INITIALIII\"\r\n\"Baud rate\",\"2400\"\r\n\"INITIALIII\"\r\n\x1a", "(damaged file kept in corvane.def.bak)"},
+      {"", ""},
   };
-  for (const std::string& old : damaged) {
-    SCOPED_TRACE(old.substr(0, 30));
-    writeFile("corvane.def", old);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old.substr(0, 30));
+    writeFile("corvane.def", c.old);
+    writeFile("corvane.bak", sound);
+    std::filesystem::remove("corvane.def.bak");
     atRebuild.rows.clear();
     watchRebuild();
     platform.bell().clear();
     start();
     EXPECT_EQ(platform.bell().rings(), 1u);
     ASSERT_FALSE(atRebuild.rows.empty());
-    EXPECT_THAT(atRebuild.rows, ::testing::Contains("*** Re-initializing Default File ***"));
     const auto at = std::find(atRebuild.rows.begin(), atRebuild.rows.end(), "*** Re-initializing Default File ***");
+    ASSERT_NE(at, atRebuild.rows.end());
     ASSERT_NE(at + 1, atRebuild.rows.end());
-    EXPECT_EQ(*(at + 1), "(old settings kept in corvane.bak)");
-    EXPECT_EQ(readFile("corvane.bak"), old);
+    EXPECT_EQ(*(at + 1), c.kept);
+    EXPECT_EQ(readFile("corvane.bak"), sound);
+    if (*c.kept) EXPECT_EQ(readFile("corvane.def.bak"), c.old);
+    else EXPECT_FALSE(fileExists("corvane.def.bak"));
     EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
     EXPECT_THAT(openedSpecs().back(), "COM1:300,E,7,1,CS,DS");
   }
