@@ -43,6 +43,7 @@ struct Save {
   std::string done;                                  // on the screen when the save went through
   std::function<std::optional<std::string>()> old;   // the file before (none: not there)
   std::function<std::string(const std::string&)> updated;  // the file after, for the line's device
+  std::string kept = "";  // the copy of the old file the save writes first, if any
 };
 
 void PrintTo(const Save& save, std::ostream* out) { *out << save.name; }
@@ -88,7 +89,8 @@ std::vector<Save> saves() {
          Settings s = settingsForDevice(device);
          setValue(s, "Baud rate", "1200");
          return defaultsFileBytes(s);
-       }},
+       },
+       "corvane.bak"},
       {"AltKeySet", "keys.alt", [](const fs::path& dir) { writeFile(dir / "keys.alt", oldSet()); },
        [](TmuxPane& pane) {
          pane.keys({"M-u"});
@@ -102,12 +104,12 @@ std::vector<Save> saves() {
        [](const fs::path& dir) { writeFile(dir / "corvane.dir", damagedDirectory()); },
        [](TmuxPane& pane) { pane.keys({"M-d"}); }, "===DIALING DIRECTORY",
        [] { return std::optional<std::string>(damagedDirectory()); },
-       [](const std::string&) { return initialDirectory(); }},
+       [](const std::string&) { return initialDirectory(); }, "corvane.dir.bak"},
       {"KeyFile", "corvane.key",
        [](const fs::path& dir) { writeFile(dir / "corvane.key", std::string(5248, 'k')); },
        [](TmuxPane&) {},  // written at start-up
        "corvane.key was damaged", [] { return std::optional<std::string>(std::string(5248, 'k')); },
-       [](const std::string&) { return initialKeyFileBytes(); }},
+       [](const std::string&) { return initialKeyFileBytes(); }, "corvane.key.bak"},
   };
 }
 
@@ -130,14 +132,19 @@ class SavedWhole : public ::testing::TestWithParam<Save> {
     GetParam().prepare(run.dir.path());
   }
 
-  // Runs the program under strace, the fault `inject` given for the syscalls on the
-  // file's new copy (".NAME.new"), and makes it save; the log of those syscalls.
+  // Runs the program under strace, the fault `inject` given for the syscalls on the new
+  // copies (".NAME.new") of the file and of the copy of the old one kept first, and
+  // makes it save; the log of those syscalls.
   std::string saveUnder(const std::string& inject) {
     prepare();
     const std::string log = (traces / "trace.log").string();
-    const std::string copy = "." + GetParam().file + ".new";
-    std::string command = "exec strace -f -qq -o " + quoted(log) + " -P " + quoted((run.dir / copy).string()) +
-                          " -P " + quoted(copy) + " -e trace=write,fsync,rename";
+    std::string command = "exec strace -f -qq -o " + quoted(log);
+    for (const std::string& name : {GetParam().file, GetParam().kept}) {
+      if (name.empty()) continue;
+      const std::string copy = "." + name + ".new";
+      command += " -P " + quoted((run.dir / copy).string()) + " -P " + quoted(copy);
+    }
+    command += " -e trace=write,fsync,rename";
     if (!inject.empty()) command += " -e inject=" + inject;
     command += " " + quoted(CORVANE_BINARY);
     run.pane.emplace(run.dir.path(), command);
@@ -158,6 +165,14 @@ class SavedWhole : public ::testing::TestWithParam<Save> {
   }
 
   std::optional<std::string> fileNow() { return readFile(run.dir / GetParam().file); }
+  // The copy kept first: not made, or whole (the old file's bytes).
+  void expectKeptWholeOrNone() {
+    if (GetParam().kept.empty()) return;
+    const std::optional<std::string> kept = readFile(run.dir / GetParam().kept);
+    if (kept) {
+      EXPECT_EQ(kept, oldBytes()) << GetParam().kept;
+    }
+  }
 };
 
 int countOf(const std::string& log, const std::string& call) {
@@ -174,15 +189,20 @@ TEST_P(SavedWhole, KilledOrFailedAtEachWriteItIsTheOldFileOrTheNew) {
   const std::string clean = saveUnder("");
   EXPECT_EQ(fileNow(), newBytes()) << clean;
   const int writes = countOf(clean, "write"), flushes = countOf(clean, "fsync");
-  ASSERT_GE(writes, 1) << clean;
-  ASSERT_EQ(countOf(clean, "rename"), 1) << clean;
+  const int copies = GetParam().kept.empty() ? 1 : 2;
+  ASSERT_GE(writes, copies) << clean;
+  ASSERT_EQ(countOf(clean, "rename"), copies) << clean;
+  expectKeptWholeOrNone();
+  if (copies == 2) {
+    EXPECT_EQ(readFile(run.dir / GetParam().kept), oldBytes());
+  }
   EXPECT_FALSE(fs::exists(run.dir / ("." + GetParam().file + ".new")));
 
   std::vector<std::string> faults;
   for (const char* how : {"error=EIO", "signal=SIGKILL"}) {
     for (int n = 1; n <= writes; ++n) faults.push_back("write:" + std::string(how) + ":when=" + std::to_string(n));
     for (int n = 1; n <= flushes; ++n) faults.push_back("fsync:" + std::string(how) + ":when=" + std::to_string(n));
-    faults.push_back("rename:" + std::string(how) + ":when=1");
+    for (int n = 1; n <= copies; ++n) faults.push_back("rename:" + std::string(how) + ":when=" + std::to_string(n));
   }
   for (const std::string& fault : faults) {
     SCOPED_TRACE(fault);
@@ -192,6 +212,7 @@ TEST_P(SavedWhole, KilledOrFailedAtEachWriteItIsTheOldFileOrTheNew) {
     // The fault came before the rename took effect: the old file, whole, and the new
     // copy gone or (after a kill) left to be taken over by the next save.
     EXPECT_EQ(fileNow(), oldBytes());
+    expectKeptWholeOrNone();
     if (fault.find("EIO") != std::string::npos) {
       EXPECT_FALSE(fs::exists(run.dir / ("." + GetParam().file + ".new")));
     }
@@ -240,6 +261,7 @@ TEST_P(SavedWhole, OnAFullFileSystemItIsTheOldFile) {
   })) << pane.lastDump();
   EXPECT_FALSE(pane.screen().contains(GetParam().done)) << pane.lastDump();
   EXPECT_EQ(fileNow(), oldBytes());
+  expectKeptWholeOrNone();
   EXPECT_FALSE(fs::exists(run.dir / ("." + GetParam().file + ".new")));
   // Room again: the next save goes through.
   run.pane.reset();
