@@ -138,7 +138,8 @@ class SavedWhole : public ::testing::TestWithParam<Save> {
   std::string saveUnder(const std::string& inject) {
     prepare();
     const std::string log = (traces / "trace.log").string();
-    std::string command = "exec strace -f -qq -o " + quoted(log);
+    // LeakSanitizer cannot look at a traced process (a sanitizer build's program).
+    std::string command = "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 exec strace -f -qq -o " + quoted(log);
     for (const std::string& name : {GetParam().file, GetParam().kept}) {
       if (name.empty()) continue;
       const std::string copy = "." + name + ".new";
@@ -287,6 +288,7 @@ constexpr uid_t kNobody = 65534;
 class AsUser : public ::testing::Test {
  protected:
   ProgramOnLine run;
+  TempDir ended;  // the program's exit status, written by the shell around it
 
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
@@ -295,19 +297,26 @@ class AsUser : public ::testing::Test {
     ::chmod(run.line.devicePath().c_str(), 0666);
   }
   void startAsUser() {
-    run.pane.emplace(run.dir.path(), "exec setpriv --reuid=" + std::to_string(kNobody) + " --regid=" +
+    const std::string status = (ended / "status").string();
+    std::filesystem::remove(status);
+    run.pane.emplace(run.dir.path(), "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" +
                                          std::to_string(kNobody) + " --clear-groups " + quoted(CORVANE_BINARY) +
-                                         " " + quoted(run.line.devicePath()));
+                                         " " + quoted(run.line.devicePath()) + "; echo $? >" + quoted(status + ".tmp") +
+                                         "; mv " + quoted(status + ".tmp") + " " + quoted(status));
   }
   TmuxPane& pane() { return *run.pane; }
+  // The program's exit status once it has ended.
+  std::optional<std::string> exitStatus() {
+    waitFor([&] { return fs::exists(ended / "status"); });
+    return readFile(ended / "status");
+  }
 
   // Alt-X, then "y": the program ends as the exit command ends it.
   void leaveWithAltX() {
     pane().keys({"M-x"});
     ASSERT_TRUE(pane().waitForText("Do you want to do this (y/n)?")) << pane().lastDump();
     pane().type("y");
-    ASSERT_TRUE(waitFor([&] { return pane().paneDead(); })) << pane().lastDump();
-    EXPECT_EQ(pane().paneExitStatus(), 0);
+    EXPECT_EQ(exitStatus(), "0\n") << pane().lastDump();
   }
 };
 
@@ -401,8 +410,7 @@ TEST_F(AsUser, TheDriveMessageAtStartUpIsLeftWithAltX) {
     return s.row(at + 4) == "Correct and hit any key to resume..";  // the message once more
   })) << pane().lastDump();
   pane().keys({"M-x"});
-  ASSERT_TRUE(waitFor([&] { return pane().paneDead(); })) << pane().lastDump();
-  EXPECT_EQ(pane().paneExitStatus(), 0);
+  EXPECT_EQ(exitStatus(), "0\n") << pane().lastDump();
   EXPECT_TRUE(pane().screen().contains("(returning to DOS)")) << pane().lastDump();
 }
 

@@ -424,10 +424,6 @@ bool TmuxPane::paneDead() const {
   return trimmed(tmux({"display-message", "-p", "-t", "e2e", "#{pane_dead}"})) == "1";
 }
 
-int TmuxPane::paneExitStatus() const {
-  return std::stoi(trimmed(tmux({"display-message", "-p", "-t", "e2e", "#{pane_dead_status}"})));
-}
-
 void ProgramOnLine::start(const std::string& binary, std::optional<Settings> settings, int count) {
   if (!settings) settings = settingsForDevice(line.devicePath(), count);
   writeFile(dir / "corvane.def", defaultsFileBytes(*settings));

@@ -143,8 +143,6 @@ class TmuxPane {
   pid_t panePid() const;
   std::string paneTty() const;
   bool paneDead() const;
-  // The exit status of the pane's process once it has ended.
-  int paneExitStatus() const;
 
  private:
   std::string tmux(const std::vector<std::string>& arguments) const;
