@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
+#include "platform/fault_file_system.h"
 #include "read_failing_file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace corvane {
 namespace {
@@ -222,6 +227,37 @@ TEST_F(Startup, DriveNotReadyWhileReadingWaitsForAKeyAndReadsAgain) {
   EXPECT_EQ(state().marginWidth, 50);  // the file was read the second time
   EXPECT_FALSE(fileExists("corvane.bak"));
   EXPECT_EQ(remote().events().size(), 1u);
+}
+
+// A folder that cannot be written: no drive message to wait at, but a note on the start
+// screen, and the factory settings in memory.
+TEST_F(Startup, AFolderThatCannotBeWrittenGivesANoteInsteadOfTheDriveMessage) {
+  FaultFileSystem faults(realFiles);
+  faults.setWriteProtected(true);
+  useFileSystem(faults);
+  start();
+  EXPECT_GT(rowWith("*** corvane.def cannot be written: changes to the settings will not be saved."), 1) << screenDump();
+  EXPECT_GT(rowWith("*** corvane.key cannot be written: changes to the keys will not be saved."), 1) << screenDump();
+  EXPECT_EQ(rowWith("Correct and hit any key"), 0);
+  EXPECT_EQ(now(), seconds(0));  // nothing waited for
+  EXPECT_FALSE(fileExists("corvane.def"));
+  EXPECT_EQ(state().marginWidth, 70);
+  EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
+}
+
+// corvane.def that is no file: said so under the banner, the factory settings used, and
+// nothing read from it, written over it or kept of it.
+TEST_F(Startup, ASettingsFileThatIsNoFileIsSaidSoAndLeftAlone) {
+  ASSERT_EQ(::mkfifo("corvane.def", 0600), 0);
+  start();
+  const int note = rowWith("*** corvane.def is not a file: the factory settings are used and not saved.");
+  ASSERT_GT(note, 1) << screenDump();
+  EXPECT_EQ(row(note + 1), "(open corvane.def: not a regular file)");
+  EXPECT_TRUE(std::filesystem::is_fifo("corvane.def"));
+  EXPECT_FALSE(fileExists("corvane.bak"));
+  EXPECT_FALSE(fileExists("corvane.def.bak"));
+  EXPECT_THAT(openedSpecs(), ElementsAre("COM1:300,E,7,1,CS,DS"));
+  EXPECT_EQ(platform.bell().rings(), 1u);
 }
 
 }  // namespace
