@@ -93,6 +93,8 @@ std::unique_ptr<File> MemoryFileSystem::open(ByteView dosName, OpenMode mode) {
   return std::make_unique<MemoryFile>(found->second, mode);
 }
 
+void MemoryFileSystem::replaceWhole(ByteView dosName, ByteView bytes) { files_[key(dosName)] = Bytes(bytes); }
+
 void MemoryFileSystem::remove(ByteView dosName) {
   if (files_.erase(key(dosName)) == 0) fail(ErrorCondition::FileNotFound, "no file to remove");
 }

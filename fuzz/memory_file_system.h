@@ -18,6 +18,7 @@ class MemoryFileSystem : public FileSystem {
   void put(ByteView dosName, ByteView bytes) { contents(dosName) = Bytes(bytes); }
 
   std::unique_ptr<File> open(ByteView dosName, OpenMode mode) override;
+  void replaceWhole(ByteView dosName, ByteView bytes) override;
   void remove(ByteView dosName) override;
   bool exists(ByteView dosName) override;
   std::vector<Bytes> list(ByteView pattern) override;

@@ -30,6 +30,7 @@ class SwitchableFileSystem : public FileSystem {
   FileSystem& target() const { return *target_; }
 
   std::unique_ptr<File> open(ByteView dosName, OpenMode mode) override { return target_->open(dosName, mode); }
+  void replaceWhole(ByteView dosName, ByteView bytes) override { target_->replaceWhole(dosName, bytes); }
   void remove(ByteView dosName) override { target_->remove(dosName); }
   bool exists(ByteView dosName) override { return target_->exists(dosName); }
   std::vector<Bytes> list(ByteView pattern) override { return target_->list(pattern); }

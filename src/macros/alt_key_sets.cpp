@@ -128,28 +128,21 @@ void saveAltKeys(Session& session) {
     if (refusedDuringTransfer(session, "ALT-1/0 KEYS CANNOT BE SAVED  DURING FILE OPERATIONS")) return;
     const std::optional<Bytes> name = askFileName(session, "SPECIFY FILENAME TO SAVE INTO===");
     if (!name) return;
-    std::unique_ptr<File> file;
+    // The set replaces the file whole: a failure or a crash leaves an older set as it was.
     try {
-      file = files.open(*name, OpenMode::Output);
+      files.replaceWhole(*name, altKeySetBytes(session));
     } catch (const Failure& failure) {
-      recover(session, failure, FailureSite::AltKeysSaveOpening, ResumePoint::AltKeysSavePrompt);
-      continue;  // "===File NOT FOUND===" and the prompt again
-    }
-    for (int k = 1; k <= kAltKeyCount; ++k)
-      listKey(session, k, withSubstitutes(st.macros.tempAltStrings[static_cast<std::size_t>(k - 1)], st.crSubstitute));
-    try {
-      file->write(altKeySetBytes(session));
-      closeSlot(file);
-    } catch (const Failure& failure) {
-      // A half-written set would load as a different one: none is left.
-      closeSlotQuietly(file);
-      try {
-        files.remove(*name);
-      } catch (const Failure&) {
+      const ErrorCondition c = failure.condition();
+      // A name that leads nowhere, or to no file: said so, and the prompt again.
+      if (c == ErrorCondition::FileNotFound || c == ErrorCondition::BadFileName) {
+        recover(session, failure, FailureSite::AltKeysSaveOpening, ResumePoint::AltKeysSavePrompt);
+        continue;
       }
       recover(session, failure, FailureSite::AltKeysSaveWriting, ResumePoint::TerminalLoop);
       return;
     }
+    for (int k = 1; k <= kAltKeyCount; ++k)
+      listKey(session, k, withSubstitutes(st.macros.tempAltStrings[static_cast<std::size_t>(k - 1)], st.crSubstitute));
     beep(session);
     printLine(session, "Alt-1 THRU Alt-0 SAVED INTO:" + *name);
     return;

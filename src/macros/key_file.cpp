@@ -12,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr std::size_t kMarkerLength = 10;
+// Far more than the 41 records: a longer file is none of the program's.
+constexpr std::size_t kLongestKeyFile = 1 << 20;
 
 Bytes markerRecord() {
   Bytes record(kFileMarker);
@@ -21,14 +23,13 @@ Bytes markerRecord() {
 
 bool startsWithMarker(ByteView records) { return records.substr(0, kMarkerLength) == kFileMarker; }
 
-// Record 1, then the 40 empty keys, in one write.
-void initialise(File& file) {
+}  // namespace
+
+Bytes initialKeyFileBytes() {
   Bytes records = markerRecord();
   for (int n = 1; n <= kFunctionKeyCount; ++n) records += keyRecordBytes({});
-  file.writeRecords(1, records);
+  return records;
 }
-
-}  // namespace
 
 Bytes keyRecordBytes(ByteView text) {
   Bytes record(text.substr(0, kKeyTextRoom));
@@ -48,10 +49,30 @@ Bytes keyRecordString(ByteView record) {
   return Bytes(record.substr(0, static_cast<std::size_t>(length)));
 }
 
+namespace {
+
+// The file's bytes, sound: initialised when missing, empty or without its marker, a
+// damaged one kept as corvane.key.bak first. Failures of the disk are thrown with the
+// file as it was.
+struct SoundKeyFile {
+  Bytes bytes;
+  KeyFileOutcome outcome = KeyFileOutcome::Read;
+};
+
+SoundKeyFile soundKeyFile(FileSystem& files, const std::optional<Bytes>& found) {
+  if (found && startsWithMarker(*found)) return {*found, KeyFileOutcome::Read};
+  const bool damaged = found && !found->empty();
+  if (damaged) files.replaceWhole(kDamagedKeyFileName, *found);
+  const Bytes fresh = initialKeyFileBytes();
+  files.replaceWhole(kKeyFileName, fresh);
+  return {fresh, damaged ? KeyFileOutcome::DamagedKept : KeyFileOutcome::Initialised};
+}
+
+}  // namespace
+
 std::unique_ptr<File> openKeyFile(Session& session) {
-  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
-  if (!startsWithMarker(file->readRecords(1, 1))) initialise(*file);
-  return file;
+  FileSystem& files = session.platform.files();
+  return std::make_unique<WholeRecordFile>(files, kKeyFileName, soundKeyFile(files, readIfThere(files, kKeyFileName, kLongestKeyFile)).bytes);
 }
 
 void writeKeyRecord(File& file, int n, ByteView text) { file.writeRecord(n + 1, keyRecordBytes(text)); }
@@ -65,25 +86,25 @@ Bytes readKeyRecord(File& file, int n) {
   }
 }
 
-// The marker and the keys in one read; a key past a short file's end is empty.
-void loadKeyFile(Session& session) {
-  std::unique_ptr<File> file = session.platform.files().open(kKeyFileName, OpenMode::Records);
+// The marker and the keys in one read; a key past a short file's end is empty. The file
+// is only read: it is written only when it must be initialised.
+KeyFileOutcome loadKeyFile(Session& session) {
+  FileSystem& files = session.platform.files();
+  const std::optional<Bytes> found = readIfThere(files, kKeyFileName, kLongestKeyFile);
   std::array<Bytes, kFunctionKeyCount> strings;
-  try {
-    const Bytes records = file->readRecords(1, kFunctionKeyCount + 1);
-    if (!startsWithMarker(records)) {
-      initialise(*file);
-    } else {
-      for (std::size_t n = 1; n * kRecordSize < records.size(); ++n) {
-        strings[n - 1] = keyRecordString(ByteView(records).substr(n * kRecordSize, kRecordSize));
-      }
+  if (found && startsWithMarker(*found)) {
+    const ByteView records = ByteView(*found).substr(0, kKeyFileRecords * kRecordSize);
+    for (std::size_t n = 1; n * kRecordSize < records.size(); ++n) {
+      Bytes record(records.substr(n * kRecordSize, kRecordSize));
+      record.resize(kRecordSize, '\0');  // a short last record, as a record file reads it
+      strings[n - 1] = keyRecordString(record);
     }
-  } catch (const Failure&) {
-    closeSlotQuietly(file);
-    throw;
+    session.state.macros.functionKeyStrings = strings;
+    return KeyFileOutcome::Read;
   }
-  closeSlot(file);
+  // Not there, empty or damaged: the keys are empty, whether the file can be set right or not.
   session.state.macros.functionKeyStrings = strings;
+  return soundKeyFile(files, found).outcome;
 }
 
 }  // namespace corvane

@@ -38,8 +38,13 @@ class FaultFile : public File {
     return inner_->size();
   }
   void close() override {
+    try {
+      faults_.checkReady();
+    } catch (const Failure&) {
+      inner_->close();  // closed all the same, as a real file is
+      throw;
+    }
     inner_->close();
-    faults_.checkReady();
     if (written_ && faults_.noRoomLeft()) fail(ErrorCondition::DiskFull, "disk full at close (fault)");
   }
 
@@ -60,12 +65,19 @@ void FaultFileSystem::setDiskFull(std::optional<long> bytesLeft) {
   bytesLeft_ = bytesLeft;
 }
 
+void FaultFileSystem::failOperation(long n, ErrorCondition condition) {
+  failingOperation_ = operations_ + n;
+  failingCondition_ = condition;
+}
+
 void FaultFileSystem::clearFaults() {
   diskFull_ = writeProtected_ = notReady_ = tooManyFiles_ = false;
   bytesLeft_.reset();
+  failingOperation_.reset();
 }
 
-void FaultFileSystem::checkReady() const {
+void FaultFileSystem::checkReady() {
+  if (++operations_ == failingOperation_) fail(failingCondition_, "operation " + std::to_string(operations_) + " fails (fault)");
   if (notReady_) fail(ErrorCondition::DiskNotReady, "disk not ready (fault)");
 }
 
@@ -86,6 +98,16 @@ std::unique_ptr<File> FaultFileSystem::open(ByteView dosName, OpenMode mode) {
   if (tooManyFiles_) fail(ErrorCondition::TooManyFiles, "too many files (fault)");
   if (mode != OpenMode::Input) checkWritable();
   return std::make_unique<FaultFile>(*this, inner_.open(dosName, mode));
+}
+
+void FaultFileSystem::replaceWhole(ByteView dosName, ByteView bytes) {
+  checkReady();
+  if (tooManyFiles_) fail(ErrorCondition::TooManyFiles, "too many files (fault)");
+  checkWritable();
+  if (diskFull_ && (!bytesLeft_ || *bytesLeft_ < static_cast<long>(bytes.size())))
+    fail(ErrorCondition::DiskFull, "write " + Bytes(dosName) + ": disk full (fault)");
+  inner_.replaceWhole(dosName, bytes);
+  if (diskFull_) *bytesLeft_ -= static_cast<long>(bytes.size());
 }
 
 void FaultFileSystem::remove(ByteView dosName) {

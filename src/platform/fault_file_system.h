@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace corvane {
@@ -23,9 +24,20 @@ class FaultFileSystem : public FileSystem {
   void setNotReady(bool on) { notReady_ = on; }
   // Opening fails with TooManyFiles.
   void setTooManyFiles(bool on) { tooManyFiles_ = on; }
+  // The operation numbered `n` from now on (1 is the next one) fails with `condition`,
+  // before it has done anything; a write that fails so writes nothing. Every call
+  // counts: open, replaceWhole, remove, exists, list, and each read, write, record
+  // operation and close of a file opened here.
+  void failOperation(long n, ErrorCondition condition);
+  // Operations counted since the file system was made.
+  long operations() const { return operations_; }
   void clearFaults();
 
   std::unique_ptr<File> open(ByteView dosName, OpenMode mode) override;
+  // Fails as opening for Output would, and with DiskFull when the bytes do not fit
+  // (the room counted as for a write); the file is then untouched. Otherwise the inner
+  // file system replaces it.
+  void replaceWhole(ByteView dosName, ByteView bytes) override;
   void remove(ByteView dosName) override;
   bool exists(ByteView dosName) override;
   std::vector<Bytes> list(ByteView pattern) override;
@@ -34,7 +46,8 @@ class FaultFileSystem : public FileSystem {
 
  private:
   friend class FaultFile;
-  void checkReady() const;
+  // Counts an operation, failing it when it is the one asked for, then checks readiness.
+  void checkReady();
   void checkWritable() const;
   // The part of a write of n bytes that still fits; n when the disk is not full.
   std::size_t room(std::size_t n);
@@ -46,6 +59,9 @@ class FaultFileSystem : public FileSystem {
   bool writeProtected_ = false;
   bool notReady_ = false;
   bool tooManyFiles_ = false;
+  long operations_ = 0;
+  std::optional<long> failingOperation_;
+  ErrorCondition failingCondition_ = ErrorCondition::DiskNotReady;
 };
 
 }  // namespace corvane

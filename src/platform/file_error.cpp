@@ -16,6 +16,7 @@ ErrorCondition fileErrorCondition(int errnoValue) {
     case EINVAL:
     case EISDIR:
     case ELOOP:
+    case EEXIST:  // something else stands where a file was to be made
       return ErrorCondition::BadFileName;
     case ENOSPC:
     case EDQUOT:

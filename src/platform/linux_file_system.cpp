@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +202,145 @@ std::unique_ptr<File> LinuxFileSystem::open(ByteView dosName, OpenMode mode) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<PosixFile>(fd, mode, path);
+}
+
+namespace {
+
+// Closes a descriptor on every way out of a scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The new contents go to a file beside the old one, named after it: ".NAME.new". Only
+// the process holding the lock on that file (flock) writes, renames or removes it, so
+// two programs saving at once never mix their bytes: the second is refused with EBUSY.
+// One left behind by a program that was killed (no lock on it) is removed first.
+// Answers the descriptor, locked, of a file that is new and empty, or the errno.
+int createLockedTemporary(const std::string& temporary, mode_t mode, Descriptor& out) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      out.reset(fd);
+      // Someone who found it in the moment between creating and locking has it now.
+      return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : EBUSY;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EEXIST) return errno;
+    Descriptor left(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (left.get() < 0 && errno == ENOENT) continue;  // gone meanwhile: create it again
+    if (left.get() < 0) return errno == ELOOP ? EEXIST : errno;  // a link there is not ours
+    struct stat held {}, named {};
+    if (::fstat(left.get(), &held) != 0) return errno;
+    if (!S_ISREG(held.st_mode)) return EEXIST;  // not ours to remove
+    if (::flock(left.get(), LOCK_EX | LOCK_NB) != 0) return EBUSY;  // another save under way
+    if (::lstat(temporary.c_str(), &named) == 0 && sameFile(held, named) && ::unlink(temporary.c_str()) != 0)
+      return errno;
+  }
+  return EBUSY;
+}
+
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string temporaryFor(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "." + path + ".new";
+  return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".new";
+}
+
+}  // namespace
+
+void LinuxFileSystem::replaceWhole(ByteView dosName, ByteView bytes) {
+  std::string path = pathForWriting(filePath(dosName));
+  const std::string shown = path;  // failures name the file the user knows
+  const auto failed = [&](int e) {
+    // Another program saving the file at this moment: a passing state, as of a drive.
+    if (e == EBUSY) fail(ErrorCondition::DiskNotReady, "write " + shown + ": " + std::strerror(e));
+    failErrno(e, "write " + shown);
+  };
+
+  // The file a link names is the one replaced, in its own directory; the link stays.
+  struct stat old {};
+  bool existed = false;
+  if (::lstat(path.c_str(), &old) == 0) {
+    if (S_ISLNK(old.st_mode)) {
+      char* resolved = ::realpath(path.c_str(), nullptr);
+      if (!resolved) failed(errno);
+      path = resolved;
+      ::free(resolved);
+      if (::stat(path.c_str(), &old) != 0) failed(errno);
+    }
+    if (!S_ISREG(old.st_mode)) refuseKind(shown, old);
+    // A file the user made read-only stays as it is, as it would for a write in place.
+    if (::access(path.c_str(), W_OK) != 0) failed(errno);
+    existed = true;
+  } else if (errno != ENOENT) {
+    failed(errno);
+  }
+
+  const std::string temporary = temporaryFor(path);
+  Descriptor fd;
+  if (const int e = createLockedTemporary(temporary, existed ? (old.st_mode & 07777) : 0666, fd)) failed(e);
+  bool named = true;  // the temporary is still there to be removed on failure
+  const auto abandon = [&](int e) {
+    if (named) ::unlink(temporary.c_str());
+    failed(e);
+  };
+  if (existed) {
+    // The old file's permissions (the umask applied at creation) and, where allowed, owner.
+    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) abandon(errno);
+    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+      // Only the superuser gives a file away: a user's new copy is the user's own.
+    }
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t r = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) abandon(errno);
+    if (r == 0) abandon(ENOSPC);
+    done += static_cast<std::size_t>(r);
+  }
+  // On the disk before its name takes the old one's place.
+  while (::fsync(fd.get()) != 0) {
+    if (errno != EINTR) abandon(errno);
+  }
+  // Still the file this process created and locked (nobody removes a locked one).
+  struct stat held {}, current {};
+  if (::fstat(fd.get(), &held) != 0) abandon(errno);
+  if (::lstat(temporary.c_str(), &current) != 0 || !sameFile(held, current)) {
+    named = false;
+    abandon(EBUSY);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) abandon(errno);
+  named = false;
+  fd.reset();  // the lock goes with it, after the rename
+  // The rename itself on the disk: the directory's entry.
+  Descriptor directory(::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() >= 0) {
+    while (::fsync(directory.get()) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EINVAL && errno != EROFS) failed(errno);  // file systems that cannot, need not
+      break;
+    }
+  }
 }
 
 void LinuxFileSystem::remove(ByteView dosName) {

@@ -22,6 +22,13 @@ namespace corvane {
 class LinuxFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open(ByteView dosName, OpenMode mode) override;
+  // Written to ".NAME.new" beside the file, flushed to the disk (fsync), renamed over
+  // the old file, and the directory flushed. The new file keeps the old one's
+  // permissions (and owner, where the process may give it); a link stays a link, the
+  // file it names is replaced. Failures name the file: "write corvane.def: No space left
+  // on device". A second program saving the same file at that moment is refused
+  // (DiskNotReady, "Device or resource busy").
+  void replaceWhole(ByteView dosName, ByteView bytes) override;
   void remove(ByteView dosName) override;
   // False also for a name that is no valid file name; true for anything but a directory.
   bool exists(ByteView dosName) override;

@@ -23,9 +23,21 @@ void endIfNoSerialPort(Session& session, ResumePoint point) {
   if (point == ResumePoint::NoSerialPortExit) noSerialPortExit(session);
 }
 
+// What start-up could not do, and why, under the banner.
+void noteOnStartScreen(Session& session, ByteView note, const Failure& failure) {
+  session.startupNotes.push_back(Bytes(note));
+  if (*failure.what()) session.startupNotes.push_back("(" + Bytes(failure.what()) + ")");
+}
+
 // When the file cannot be written the handler says so, and start-up goes on with
-// the settings in memory: they must be in effect before the line is opened.
+// the settings in memory: they must be in effect before the line is opened. A folder
+// the user may not write is no fault to mend and wait for: the program runs, and the
+// start screen says that changes to the settings are not kept.
 void reportWriteFailure(Session& session, const Failure& failure) {
+  if (failure.condition() == ErrorCondition::DiskWriteProtected) {
+    noteOnStartScreen(session, "*** corvane.def cannot be written: changes to the settings will not be saved.", failure);
+    return;
+  }
   endIfNoSerialPort(session, handleFailure(session, failure, FailureSite::DefaultsFileWriting));
 }
 
@@ -52,14 +64,18 @@ void reinitialiseSettings(Session& session) {
   if (!session.lineFailureReason.empty()) printLine(session, "(" + session.lineFailureReason + ")");
   Platform& platform = session.platform;
   try {
-    if (keepDefaultsBackup(session) != BackupOutcome::NothingToKeep)
-      printLine(session, "(old settings kept in corvane.bak)");
-    // A file that cannot be removed is replaced by the write just after, which reports
-    // what goes wrong.
-    try {
-      platform.files().remove(kDefaultsFileName);
-    } catch (const Failure&) {
+    switch (keepDefaultsBackup(session)) {
+      case BackupOutcome::Kept:
+      case BackupOutcome::AlreadyKept:
+        printLine(session, "(old settings kept in corvane.bak)");
+        break;
+      case BackupOutcome::DamagedKept:
+        printLine(session, "(damaged file kept in corvane.def.bak)");
+        break;
+      case BackupOutcome::NothingToKeep:
+        break;
     }
+    // The factory file replaces the old one in one step: no moment without either.
     rebuildSettings(session);
   } catch (const Failure& failure) {
     // The user's file could not be kept: it stays as it is, and the run goes on with
@@ -82,12 +98,25 @@ Step stepAfter(Session& session, ResumePoint point) {
   }
 }
 
+// corvane.def is a directory, a FIFO, a device or a link that leads nowhere: nothing
+// to read, and nothing to write over. The factory settings are used, in memory only.
+Step settingsInMemory(Session& session, const Failure& failure) {
+  session.platform.speaker().beep();
+  noteOnStartScreen(session, "*** corvane.def is not a file: the factory settings are used and not saved.",
+                    failure);
+  session.defaults = factoryDefaults(session.edition);
+  applySettings(session);
+  return Step::Screen;
+}
+
 // The settings from corvane.def, or the file rebuilt.
 Step readSettings(Session& session) {
   DefaultsOutcome outcome;
   try {
     outcome = readDefaultsFile(session);
-  } catch (const Failure& failure) {  // the drive failed: the user mends it and the file is read again
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::BadFileName) return settingsInMemory(session, failure);
+    // The drive failed: the user mends it and the file is read again (or leaves).
     return stepAfter(session, handleFailure(session, failure, FailureSite::DefaultsMarkerReading));
   }
   switch (outcome) {
@@ -125,17 +154,33 @@ void drawStartScreen(Session& session) {
   normalColours(session);
   printLine(session);
   drawBanner(session);
+  for (const Bytes& note : session.startupNotes) printLine(session, note);
+  session.startupNotes.clear();
 }
 
 // The function-key strings from corvane.key. After a drive failure the user mends the
 // drive and the file is opened again; after any other the strings stay as they were
-// and start-up goes on.
+// and start-up goes on. A file that cannot be written (a folder the user may not
+// write) or cannot be used at all (a directory, a FIFO, a device) is said so, and the
+// keys are used as read, or empty.
 void loadKeyStrings(Session& session) {
   for (;;) {
     try {
-      loadKeyFile(session);
+      if (loadKeyFile(session) == KeyFileOutcome::DamagedKept) {
+        session.platform.speaker().beep();
+        printLine(session, "*** corvane.key was damaged: kept as corvane.key.bak, the keys begun anew");
+      }
       return;
     } catch (const Failure& failure) {
+      if (failure.condition() == ErrorCondition::DiskWriteProtected ||
+          failure.condition() == ErrorCondition::BadFileName) {
+        session.platform.speaker().beep();
+        printLine(session, failure.condition() == ErrorCondition::BadFileName
+                               ? "*** corvane.key is not a file: the function keys are empty and not saved."
+                               : "*** corvane.key cannot be written: changes to the keys will not be saved.");
+        printLine(session, "(" + Bytes(failure.what()) + ")");
+        return;
+      }
       const ResumePoint point = handleFailure(session, failure, FailureSite::KeyStringsLoading);
       endIfNoSerialPort(session, point);
       if (point != ResumePoint::RestartFromKeyStrings) return;

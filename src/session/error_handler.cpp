@@ -1,6 +1,7 @@
 #include "session/error_handler.h"
 
 #include "platform/control_codes.h"
+#include "platform/scan_codes.h"
 #include "session/file_slots.h"
 #include "session/program_end.h"
 #include "session/recovery_table.h"
@@ -108,8 +109,10 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       printLine(session, "*** Can't read/write file in the default drive.");
       // Which file, and why: the message alone names neither.
       if (*failure.what()) printLine(session, "(" + Bytes(failure.what()) + ")");
+      // A drive the user cannot mend would otherwise be waited for again and again.
+      printLine(session, "(Alt-X leaves the program)");
       printLine(session, "Correct and hit any key to resume..");
-      waitKey(session.platform);
+      if (waitKey(session.platform) == Key::scan(scan::AltX)) exitProgram(session);
       break;
     case 23:
     case 24:
@@ -119,6 +122,12 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
     case kBadAltKeysFileNameRule:
       speaker.beep();
       printLine(session, "*** " + fileErrorText(failure.condition()) + " Try again.");
+      break;
+    case kFileRefusedRule:
+      speaker.beep();
+      printLine(session);
+      printLine(session, "*** Not a file the program can use.");
+      if (*failure.what()) printLine(session, "(" + Bytes(failure.what()) + ")");
       break;
     case kLineLostRule:
       inlineMessage(session, "");

@@ -33,6 +33,7 @@ enum class FailureSite : int {
   AltKeysLoadOpening = 630,
   AltKeysSaveOpening = 640,
   AltKeysSaveWriting = 645,
+  DirectoryFile = 700,           // corvane.dir opened by Alt-D
   DialingEntryLineOpening = 710,
   DialingEntryStripTable = 720,
 };

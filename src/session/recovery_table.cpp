@@ -44,8 +44,14 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::DiskFull && xmodemReceive) return {16, P::XmodemReceiveCancel};
   // A file the program writes on its own (the key file, an Alt-key set): its command
   // ends there, and the terminal goes on.
-  if (c == C::DiskFull && (site == S::KeyStringsLoading || site == S::KeyDirectory || site == S::AltKeysSaveWriting))
+  if (c == C::DiskFull && (site == S::KeyStringsLoading || site == S::KeyDirectory || site == S::AltKeysSaveWriting ||
+                            site == S::DirectoryFile))
     return {17, P::TerminalLoop};
+  // A directory, a FIFO or a device where a file of the program's should be: said so,
+  // and the program goes on without it (the editor with the settings in memory).
+  if (c == C::BadFileName && site == S::DefaultsFileWriting) return {kFileRefusedRule, P::DefaultsEditorDisplay};
+  if (c == C::BadFileName && (site == S::KeyDirectory || site == S::DirectoryFile))
+    return {kFileRefusedRule, P::TerminalLoop};
   if (c == C::DiskFull) return {17, state.captureOn ? P::ReceiveCommandEndsCapture : P::EndOfScreenDump};
   if (site == S::ScreenDumpOpening) return {18, P::EndOfScreenDump};
   if (site == S::FileSpecOpening) return {19, P::FileSpecPrompt};

@@ -26,6 +26,9 @@ inline constexpr int kLineClosedRule = 28;
 // A name at the Alt-key set prompts that is no file name (a wildcard, a directory):
 // said so, and the prompt again, rather than the end of the program.
 inline constexpr int kBadAltKeysFileNameRule = 29;
+// One of the program's own files is something it cannot use (a directory, a FIFO, a
+// device, a link that leads nowhere): said so, instead of the end of the program.
+inline constexpr int kFileRefusedRule = 30;
 
 // Start-up steps 1 to 8, the reading of the defaults file included.
 bool isEarlyStartupSite(FailureSite site);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "session/defaults_table.h"
@@ -38,6 +39,9 @@ struct Session {
   Bytes lineFailureReason;
   // corvane.def was copied to corvane.bak in this run: later rewrites keep that copy.
   bool defaultsBackupKept = false;
+  // Lines for the start screen, under the banner: what start-up could not do with the
+  // settings file (messages printed before the start screen are cleared with it).
+  std::vector<Bytes> startupNotes;
 
   // Told each chunk of received text as it is shown (after stripping), for the commands
   // that wait for an answer while the terminal goes on (see WatchIncoming below).

@@ -30,24 +30,8 @@ Bytes quoted(ByteView text) {
   return out;
 }
 
-}  // namespace
-
-DefaultsOutcome readDefaultsFile(Session& session) {
-  FileSystem& files = session.platform.files();
-  std::unique_ptr<File> file;
-  // Only a file that is not there is missing: one that is there but cannot be read
-  // holds the user's settings all the same, and the failure goes to the caller.
-  try {
-    file = files.open(kDefaultsFileName, OpenMode::Input);
-  } catch (const Failure& failure) {
-    if (failure.condition() == ErrorCondition::FileNotFound) return DefaultsOutcome::Missing;
-    throw;
-  }
-  Bytes data = readWholeFile(*file, kLongestDefaultsFile);
-  file->close();
-
-  const Edition& edition = session.edition;
-  DefaultsTable& table = session.defaults;
+// The table from the file's bytes, as the edition reads them.
+DefaultsOutcome parseDefaults(Bytes data, const Edition& edition, DefaultsTable& table) {
   table.count = edition.defaultsCount;
   ItemReader items(std::move(data));
   if (!readsMarker(items)) return DefaultsOutcome::Bad;
@@ -68,6 +52,31 @@ DefaultsOutcome readDefaultsFile(Session& session) {
   return readsMarker(items) ? DefaultsOutcome::Ok : DefaultsOutcome::Bad;
 }
 
+}  // namespace
+
+DefaultsOutcome readDefaultsFile(Session& session) {
+  FileSystem& files = session.platform.files();
+  std::unique_ptr<File> file;
+  // Only a file that is not there is missing: one that is there but cannot be read
+  // holds the user's settings all the same, and the failure goes to the caller.
+  try {
+    file = files.open(kDefaultsFileName, OpenMode::Input);
+  } catch (const Failure& failure) {
+    if (failure.condition() == ErrorCondition::FileNotFound) return DefaultsOutcome::Missing;
+    throw;
+  }
+  Bytes data = readWholeFile(*file, kLongestDefaultsFile);
+  file->close();
+  return parseDefaults(std::move(data), session.edition, session.defaults);
+}
+
+bool soundDefaultsFile(ByteView bytes) {
+  DefaultsTable table;
+  const DefaultsOutcome current = parseDefaults(Bytes(bytes), Edition::current(), table);
+  return current == DefaultsOutcome::Ok || current == DefaultsOutcome::Upgraded ||
+         parseDefaults(Bytes(bytes), Edition::earlier(), table) == DefaultsOutcome::Ok;
+}
+
 Bytes defaultsFileBytes(const DefaultsTable& table) {
   Bytes out = quoted(kFileMarker) + "\r\n";
   for (int k = 1; k <= table.count; ++k) out += quoted(table.labels[k]) + "," + quoted(table.values[k]) + "\r\n";
@@ -77,9 +86,7 @@ Bytes defaultsFileBytes(const DefaultsTable& table) {
 
 void writeDefaultsFile(Session& session) {
   keepDefaultsBackup(session);
-  auto out = session.platform.files().open(kDefaultsFileName, OpenMode::Output);
-  out->write(defaultsFileBytes(session.defaults));
-  out->close();
+  session.platform.files().replaceWhole(kDefaultsFileName, defaultsFileBytes(session.defaults));
 }
 
 void rebuildDefaults(Session& session) {
@@ -106,23 +113,13 @@ BackupOutcome keepDefaultsBackup(Session& session) {
   const Bytes old = readWholeFile(*in, kLongestDefaultsFile);
   in->close();
   // The factory file holds nothing of the user's: an older copy that may is kept.
-  if (old == defaultsFileBytes(factoryDefaults(session.edition))) return BackupOutcome::NothingToKeep;
-  bool created = false;
-  try {
-    auto out = files.open(kDefaultsBackupName, OpenMode::Output);
-    created = true;
-    out->write(old);
-    out->close();
-  } catch (const Failure&) {
-    // A half-written copy would pass for the user's settings: leave none.
-    if (created) {
-      try {
-        files.remove(kDefaultsBackupName);
-      } catch (const Failure&) {
-      }
-    }
-    throw;
+  if (old.empty() || old == defaultsFileBytes(factoryDefaults(session.edition))) return BackupOutcome::NothingToKeep;
+  // A damaged file never takes the place of a copy that may be sound: it goes beside.
+  if (!soundDefaultsFile(old)) {
+    files.replaceWhole(kDamagedDefaultsName, old);
+    return BackupOutcome::DamagedKept;
   }
+  files.replaceWhole(kDefaultsBackupName, old);
   session.defaultsBackupKept = true;
   return BackupOutcome::Kept;
 }

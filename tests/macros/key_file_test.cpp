@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 
 #include "program/program_fixture.h"
 
@@ -52,15 +56,68 @@ TEST_F(KeyFile, MissingFileIsCreatedWithTheMarkerAnd40EmptyKeys) {
   for (const Bytes& s : state().macros.functionKeyStrings) EXPECT_EQ(s, "");
 }
 
-TEST_F(KeyFile, FileWithoutItsMarkerIsRebuiltSilently) {
-  for (const std::string& bad : {std::string("initialiii") + std::string(5238, 'k'), std::string("INITIAL"),
-                                 std::string()}) {
+// A file without its marker is kept as corvane.key.bak before it is initialised, and
+// the start screen says so; an empty one has nothing to keep and is initialised silently.
+TEST_F(KeyFile, FileWithoutItsMarkerIsKeptAndRebuilt) {
+  for (const std::string& bad : {std::string("initialiii") + std::string(5238, 'k'), std::string("INITIAL")}) {
     writeFile("corvane.key", bad);
+    platform.bell().clear();
     start();
     EXPECT_EQ(readFile("corvane.key"), keyFile()) << bad.substr(0, 10);
+    EXPECT_EQ(readFile("corvane.key.bak"), bad);
     EXPECT_EQ(state().macros.functionKeyStrings[0], "");
-    EXPECT_EQ(platform.bell().rings(), 0u);
-    EXPECT_EQ(rowWith("Re-initializing"), 0);
+    EXPECT_EQ(platform.bell().rings(), 1u);
+    EXPECT_GT(rowWith("*** corvane.key was damaged: kept as corvane.key.bak, the keys begun anew"), 1);
+  }
+  std::filesystem::remove("corvane.key.bak");
+  writeFile("corvane.key", "");
+  platform.bell().clear();
+  start();
+  EXPECT_EQ(readFile("corvane.key"), keyFile());
+  EXPECT_FALSE(fileExists("corvane.key.bak"));
+  EXPECT_EQ(platform.bell().rings(), 0u);
+  EXPECT_EQ(rowWith("damaged"), 0);
+}
+
+// Loading only reads: a file the user may read but not write loads (as an ordinary
+// user; root writes through permission bits), and is left as it is.
+TEST_F(KeyFile, AFileThatMayNotBeWrittenLoads) {
+  const std::string file = keyFile({{1, keyRecord("read only")}});
+  writeFile("corvane.key", file);
+  ASSERT_EQ(::chmod("corvane.key", 0444), 0);
+  start();
+  EXPECT_EQ(state().macros.functionKeyStrings[0], "read only");
+  EXPECT_EQ(readFile("corvane.key"), file);
+  EXPECT_EQ(platform.bell().rings(), 0u);
+}
+
+// What cannot be used as the key file, or a folder where it cannot be made: the start
+// screen says so, the keys are empty, and the program starts; nothing there is touched.
+TEST_F(KeyFile, AKeyFileThatCannotBeUsedIsSaidSoAndTheProgramStarts) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* message;
+  } cases[] = {
+      {"fifo", [] { ASSERT_EQ(::mkfifo("corvane.key", 0600), 0); },
+       "*** corvane.key is not a file: the function keys are empty and not saved."},
+      {"device", [] { std::filesystem::create_symlink("/dev/zero", "corvane.key"); },
+       "*** corvane.key is not a file: the function keys are empty and not saved."},
+      {"directory", [] { std::filesystem::create_directory("corvane.key"); },
+       "*** corvane.key is not a file: the function keys are empty and not saved."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("corvane.key");
+    c.make();
+    platform.bell().clear();
+    start();
+    EXPECT_GT(rowWith(c.message), 1) << screenDump();
+    EXPECT_GT(rowWith("(open corvane.key: "), 1) << screenDump();
+    EXPECT_EQ(row(1).substr(0, 13), "===Proceed...");
+    EXPECT_EQ(platform.bell().rings(), 1u);
+    EXPECT_EQ(state().macros.functionKeyStrings[0], "");
+    EXPECT_FALSE(std::filesystem::is_regular_file("corvane.key"));
   }
 }
 

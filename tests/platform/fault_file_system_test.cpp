@@ -86,3 +86,54 @@ TEST_F(FaultFileSystemTest, TooManyFilesRefusesOpening) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+class FaultReplaceWhole : public FaultFileSystemTest {};
+
+// Every fault leaves the file as it was; with room enough the bytes replace it.
+TEST_F(FaultReplaceWhole, AFaultLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::function<void(FaultFileSystem&)> fault;
+    ErrorCondition condition;
+  } cases[] = {
+      {"full", [](FaultFileSystem& f) { f.setDiskFull(); }, ErrorCondition::DiskFull},
+      {"room for part", [](FaultFileSystem& f) { f.setDiskFull(5); }, ErrorCondition::DiskFull},
+      {"write protected", [](FaultFileSystem& f) { f.setWriteProtected(true); }, ErrorCondition::DiskWriteProtected},
+      {"not ready", [](FaultFileSystem& f) { f.setNotReady(true); }, ErrorCondition::DiskNotReady},
+      {"too many files", [](FaultFileSystem& f) { f.setTooManyFiles(true); }, ErrorCondition::TooManyFiles},
+      {"this operation", [](FaultFileSystem& f) { f.failOperation(1, ErrorCondition::DiskMediaError); },
+       ErrorCondition::DiskMediaError},
+  };
+  for (const auto& c : cases) {
+    writeFile("corvane.def", "old bytes");
+    c.fault(fs);
+    EXPECT_EQ(conditionOf([&] { fs.replaceWhole("corvane.def", "the new bytes"); }), c.condition) << c.name;
+    EXPECT_EQ(readFile("corvane.def"), "old bytes") << c.name;
+    fs.clearFaults();
+    c.fault(fs);
+    EXPECT_EQ(conditionOf([&] { fs.replaceWhole("NEW.DEF", "the new bytes"); }), c.condition) << c.name;
+    EXPECT_FALSE(std::filesystem::exists("NEW.DEF")) << c.name;
+    fs.clearFaults();
+  }
+  fs.setDiskFull(13);
+  fs.replaceWhole("corvane.def", "the new bytes");
+  EXPECT_EQ(readFile("corvane.def"), "the new bytes");
+}
+
+TEST_F(FaultReplaceWhole, OperationsAreCountedAndTheOneAskedForFails) {
+  writeFile("A.TXT", "abc");
+  const long before = fs.operations();
+  fs.failOperation(3, ErrorCondition::DiskNotReady);
+  auto file = fs.open("A.TXT", OpenMode::Input);  // 1
+  EXPECT_EQ(file->read(10), "abc");               // 2
+  EXPECT_EQ(conditionOf([&] { file->read(10); }), ErrorCondition::DiskNotReady);  // 3
+  EXPECT_EQ(file->read(10), "");                                                  // 4: once only
+  file->close();                                                                  // 5
+  EXPECT_EQ(fs.operations() - before, 5);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -15,6 +15,7 @@ TEST(FileErrorCondition, ErrnoValuesMapToTheConditionsReported) {
       {ENOENT, ErrorCondition::FileNotFound},        {ENOTDIR, ErrorCondition::FileNotFound},
       {ENAMETOOLONG, ErrorCondition::BadFileName},   {EINVAL, ErrorCondition::BadFileName},
       {EISDIR, ErrorCondition::BadFileName},         {ELOOP, ErrorCondition::BadFileName},
+      {EEXIST, ErrorCondition::BadFileName},
       {ENOSPC, ErrorCondition::DiskFull},            {EDQUOT, ErrorCondition::DiskFull},
       {EFBIG, ErrorCondition::DiskFull},             {EROFS, ErrorCondition::DiskWriteProtected},
       {EACCES, ErrorCondition::DiskWriteProtected},  {EPERM, ErrorCondition::DiskWriteProtected},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -298,6 +299,128 @@ TEST_F(LinuxFileSystemTest, DirectoryWithoutWritePermissionIsWriteProtected) {
   if (code == kSkip) GTEST_SKIP() << "cannot drop root privileges";
   EXPECT_EQ(code, conditionNumber(ErrorCondition::DiskWriteProtected));
   EXPECT_TRUE(std::filesystem::exists("locked/old.txt"));
+}
+
+// The names in the directory, sorted: nothing left beside the file after a replacement.
+std::vector<std::string> namesIn(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(LinuxFileSystemTest, ReplaceWholeCreatesOrReplacesAndLeavesNothingBeside) {
+  fs.replaceWhole("B:NEW.DEF", "first");
+  EXPECT_EQ(readFile("NEW.DEF"), "first");
+  // An existing file is found ignoring case, and keeps its permissions.
+  writeFile("corvane.def", std::string(5000, 'o'));
+  ASSERT_EQ(::chmod("corvane.def", 0640), 0);
+  fs.replaceWhole("CORVANE.DEF", "short");
+  EXPECT_EQ(readFile("corvane.def"), "short");
+  EXPECT_EQ(std::filesystem::status("corvane.def").permissions(), static_cast<std::filesystem::perms>(0640));
+  fs.replaceWhole("corvane.def", "");
+  EXPECT_EQ(readFile("corvane.def"), "");
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{"NEW.DEF", "corvane.def"}));
+}
+
+TEST_F(LinuxFileSystemTest, ReplaceWholeThroughALinkReplacesTheFileItNames) {
+  std::filesystem::create_directory("kept");
+  writeFile("kept/corvane.key", "old");
+  std::filesystem::create_symlink("kept/corvane.key", "corvane.key");
+  fs.replaceWhole("corvane.key", "new");
+  EXPECT_TRUE(std::filesystem::is_symlink("corvane.key"));
+  EXPECT_EQ(readFile("kept/corvane.key"), "new");
+  EXPECT_EQ(namesIn("kept"), std::vector<std::string>{"corvane.key"});
+}
+
+TEST_F(LinuxFileSystemTest, ReplaceWholeRefusesWhatIsNotARegularFile) {
+  ASSERT_EQ(::mkfifo("pipe.def", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "zero.def");
+  std::filesystem::create_directory("dir.def");
+  std::filesystem::create_symlink("loop.def", "loop.def");
+  for (const char* name : {"PIPE.DEF", "ZERO.DEF", "DIR.DEF", "LOOP.DEF", "*.DEF"}) {
+    EXPECT_EQ(conditionOf([&] { fs.replaceWhole(name, "bytes"); }), ErrorCondition::BadFileName) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe.def"));
+  EXPECT_TRUE(std::filesystem::is_directory("dir.def"));
+  EXPECT_EQ(namesIn("."), (std::vector<std::string>{"dir.def", "loop.def", "pipe.def", "zero.def"}));
+}
+
+// A save killed before its rename leaves ".NAME.new" behind: the next one removes it.
+// One whose owner still holds its lock is another save under way: that one is refused
+// and nothing changes.
+TEST_F(LinuxFileSystemTest, ReplaceWholeTakesOverALeftTemporaryButNotOneInUse) {
+  writeFile("corvane.dir", "old");
+  writeFile(".corvane.dir.new", "half of a killed sav");
+  fs.replaceWhole("corvane.dir", "new");
+  EXPECT_EQ(readFile("corvane.dir"), "new");
+  EXPECT_EQ(namesIn("."), std::vector<std::string>{"corvane.dir"});
+
+  writeFile(".corvane.dir.new", "");
+  const int held = ::open(".corvane.dir.new", O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  try {
+    fs.replaceWhole("corvane.dir", "newer");
+    ADD_FAILURE() << "replaced while another save held the file";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.condition(), ErrorCondition::DiskNotReady);
+    EXPECT_STREQ(f.what(), "write corvane.dir: Device or resource busy");
+  }
+  ::close(held);
+  EXPECT_EQ(readFile("corvane.dir"), "new");
+}
+
+// A full disk at any point of the write: the old file whole, nothing left beside it,
+// and the failure names the user's file.
+TEST_F(LinuxFileSystemTest, ReplaceWholeOnAFullDiskKeepsTheOldFile) {
+  std::string here = dir.path().string();
+  int code = inChild([&] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", here.c_str(), "tmpfs", 0, "size=64k") != 0 || ::chdir(here.c_str()) != 0)
+      return kSkip;
+    LinuxFileSystem inside;
+    const std::string old(3000, 'o');
+    inside.replaceWhole("corvane.def", old);
+    // The rest of the disk filled but for one page: a new file of two pages stops halfway.
+    auto filler = inside.open("filler", OpenMode::Output);
+    filler->write(std::string(64 * 1024 - 2 * 4096, 'f'));
+    filler->close();
+    for (std::size_t size : {std::size_t{5000}, std::size_t{40000}}) {
+      try {
+        inside.replaceWhole("corvane.def", std::string(size, 'n'));
+        return 1;  // it should not have fitted
+      } catch (const Failure& f) {
+        if (f.condition() != ErrorCondition::DiskFull) return 2;
+        if (std::string(f.what()) != "write corvane.def: No space left on device") return 3;
+      }
+      if (readFile("corvane.def") != old) return 4;
+      if (namesIn(".") != std::vector<std::string>{"corvane.def", "filler"}) return 5;
+    }
+    return 0;
+  });
+  if (code == kSkip) GTEST_SKIP() << "no privilege for a tmpfs mount";
+  EXPECT_EQ(code, 0);
+}
+
+// A user's own file in a directory the user may not write: it cannot be replaced (the
+// new file needs a name there), and stays as it was.
+TEST_F(LinuxFileSystemTest, ReplaceWholeInADirectoryWithoutWritePermissionIsWriteProtected) {
+  std::filesystem::create_directory("locked");
+  writeFile("locked/corvane.def", "old");
+  ::chmod(dir.path().c_str(), 0755);
+  ::chown("locked/corvane.def", 65534, 65534);
+  ::chmod("locked", 0555);
+  int code = inChild([&] {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;
+    LinuxFileSystem asUser;
+    return inChild([&] { return (asUser.replaceWhole("LOCKED\\CORVANE.DEF", "new"), 0); });
+  });
+  ::chmod("locked", 0755);
+  if (code == kSkip) GTEST_SKIP() << "cannot drop root privileges";
+  EXPECT_EQ(code, conditionNumber(ErrorCondition::DiskWriteProtected));
+  EXPECT_EQ(readFile("locked/corvane.def"), "old");
+  EXPECT_EQ(namesIn("locked"), std::vector<std::string>{"corvane.def"});
 }
 
 TEST_F(LinuxFileSystemTest, RunningOutOfDescriptorsIsTooManyFiles) {

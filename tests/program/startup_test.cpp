@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "program_fixture.h"
+#include "platform/fault_file_system.h"
 #include "read_failing_file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace corvane {
 namespace {
@@ -20,10 +25,10 @@ class ScreenAtRebuild : public SwitchableFileSystem {
   ScreenAtRebuild(FileSystem& target, const Screen& screen) : SwitchableFileSystem(target), screen_(screen) {}
   std::vector<std::string> rows;
 
-  std::unique_ptr<File> open(ByteView name, OpenMode mode) override {
-    if (mode == OpenMode::Output && name == "corvane.def" && rows.empty())
+  void replaceWhole(ByteView name, ByteView bytes) override {
+    if (name == "corvane.def" && rows.empty())
       for (int r = 1; r <= Screen::kRows; ++r) rows.push_back(rowTrimmed(screen_, r));
-    return SwitchableFileSystem::open(name, mode);
+    SwitchableFileSystem::replaceWhole(name, bytes);
   }
 
  private:
@@ -87,26 +92,38 @@ TEST_F(Startup, SettingsOfTheFileAreAppliedAndTheModemTextSent) {
   EXPECT_EQ(platform.bell().rings(), 0u);
 }
 
-TEST_F(Startup, DamagedFileIsRebuiltWithTheMessageAndKeptAsBackup) {
-  const std::string damaged[] = {
-      "\"NOT A MARKER\"\r\n\x1a",
-      defaultsFileText().substr(0, 200),  // ends inside the pairs
-      "\"INITIALIII\"\r\n\"Baud rate\",\"2400\"\r\n\"INITIALIII\"\r\n\x1a",
+// A damaged file is kept beside as corvane.def.bak, and never takes the place of the
+// copy in corvane.bak, which may hold the settings the user last had whole. (An empty
+// file, as a save cut short by a crash once left, has nothing to keep.)
+TEST_F(Startup, DamagedFileIsRebuiltWithTheMessageAndKeptBesideTheBackup) {
+  const std::string sound = defaultsFileText({{1, "9600"}});
+  const struct {
+    std::string old;
+    const char* kept;  // the line under the message
+  } cases[] = {
+      {"\"NOT A MARKER\"\r\n\x1a", "(damaged file kept in corvane.def.bak)"},
+      {defaultsFileText().substr(0, 200), "(damaged file kept in corvane.def.bak)"},  // ends inside the pairs
+      {"\"INITIALIII\"\r\n\"Baud rate\",\"2400\"\r\n\"INITIALIII\"\r\n\x1a", "(damaged file kept in corvane.def.bak)"},
+      {"", ""},
   };
-  for (const std::string& old : damaged) {
-    SCOPED_TRACE(old.substr(0, 30));
-    writeFile("corvane.def", old);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old.substr(0, 30));
+    writeFile("corvane.def", c.old);
+    writeFile("corvane.bak", sound);
+    std::filesystem::remove("corvane.def.bak");
     atRebuild.rows.clear();
     watchRebuild();
     platform.bell().clear();
     start();
     EXPECT_EQ(platform.bell().rings(), 1u);
     ASSERT_FALSE(atRebuild.rows.empty());
-    EXPECT_THAT(atRebuild.rows, ::testing::Contains("*** Re-initializing Default File ***"));
     const auto at = std::find(atRebuild.rows.begin(), atRebuild.rows.end(), "*** Re-initializing Default File ***");
+    ASSERT_NE(at, atRebuild.rows.end());
     ASSERT_NE(at + 1, atRebuild.rows.end());
-    EXPECT_EQ(*(at + 1), "(old settings kept in corvane.bak)");
-    EXPECT_EQ(readFile("corvane.bak"), old);
+    EXPECT_EQ(*(at + 1), c.kept);
+    EXPECT_EQ(readFile("corvane.bak"), sound);
+    if (*c.kept) EXPECT_EQ(readFile("corvane.def.bak"), c.old);
+    else EXPECT_FALSE(fileExists("corvane.def.bak"));
     EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
     EXPECT_THAT(openedSpecs().back(), "COM1:300,E,7,1,CS,DS");
   }
@@ -210,6 +227,37 @@ TEST_F(Startup, DriveNotReadyWhileReadingWaitsForAKeyAndReadsAgain) {
   EXPECT_EQ(state().marginWidth, 50);  // the file was read the second time
   EXPECT_FALSE(fileExists("corvane.bak"));
   EXPECT_EQ(remote().events().size(), 1u);
+}
+
+// A folder that cannot be written: no drive message to wait at, but a note on the start
+// screen, and the factory settings in memory.
+TEST_F(Startup, AFolderThatCannotBeWrittenGivesANoteInsteadOfTheDriveMessage) {
+  FaultFileSystem faults(realFiles);
+  faults.setWriteProtected(true);
+  useFileSystem(faults);
+  start();
+  EXPECT_GT(rowWith("*** corvane.def cannot be written: changes to the settings will not be saved."), 1) << screenDump();
+  EXPECT_GT(rowWith("*** corvane.key cannot be written: changes to the keys will not be saved."), 1) << screenDump();
+  EXPECT_EQ(rowWith("Correct and hit any key"), 0);
+  EXPECT_EQ(now(), seconds(0));  // nothing waited for
+  EXPECT_FALSE(fileExists("corvane.def"));
+  EXPECT_EQ(state().marginWidth, 70);
+  EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
+}
+
+// corvane.def that is no file: said so under the banner, the factory settings used, and
+// nothing read from it, written over it or kept of it.
+TEST_F(Startup, ASettingsFileThatIsNoFileIsSaidSoAndLeftAlone) {
+  ASSERT_EQ(::mkfifo("corvane.def", 0600), 0);
+  start();
+  const int note = rowWith("*** corvane.def is not a file: the factory settings are used and not saved.");
+  ASSERT_GT(note, 1) << screenDump();
+  EXPECT_EQ(row(note + 1), "(open corvane.def: not a regular file)");
+  EXPECT_TRUE(std::filesystem::is_fifo("corvane.def"));
+  EXPECT_FALSE(fileExists("corvane.bak"));
+  EXPECT_FALSE(fileExists("corvane.def.bak"));
+  EXPECT_THAT(openedSpecs(), ElementsAre("COM1:300,E,7,1,CS,DS"));
+  EXPECT_EQ(platform.bell().rings(), 1u);
 }
 
 }  // namespace

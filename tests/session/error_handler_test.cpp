@@ -129,8 +129,33 @@ TEST_F(ErrorHandler, DriveMessageWaitsForAKey) {
   EXPECT_EQ(keys().remaining(), 0u);
   EXPECT_EQ(row(1), "*** Can't read/write file in the default drive.");
   EXPECT_EQ(row(2), "(write CAPTURE.TXT: Input/output error)");  // which file, and why
-  EXPECT_EQ(row(3), "Correct and hit any key to resume..");
+  EXPECT_EQ(row(3), "(Alt-X leaves the program)");
+  EXPECT_EQ(row(4), "Correct and hit any key to resume..");
   EXPECT_EQ(platform.bell().rings(), 1u);
+}
+
+// A drive the user cannot mend (a folder not theirs, a file that is no file) must not
+// hold the program in the wait: Alt-X there ends it as the exit command does. Every
+// other key, extended ones included, resumes.
+TEST_F(ErrorHandler, DriveMessageIsLeftWithAltX) {
+  for (const Key other : {Key::byte('x'), Key::scan(scan::AltZ), Key::scan(scan::F1)}) {
+    pressIn(seconds(1), other);
+    const Failure failure(ErrorCondition::DiskWriteProtected, "open corvane.key: Permission denied");
+    EXPECT_EQ(handleFailure(*session, failure, FailureSite::KeyStringsLoading), ResumePoint::RestartFromKeyStrings);
+  }
+  screen().clearScreen();
+  pressIn(seconds(1), Key::scan(scan::AltX));
+  try {
+    handleFailure(*session, Failure(ErrorCondition::DiskNotReady, "read corvane.def: Input/output error"),
+                  FailureSite::DefaultsMarkerReading);
+    FAIL() << "the program went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, kExitNormal);
+    EXPECT_EQ(exit.report, "");
+  }
+  EXPECT_EQ(row(5), "");
+  EXPECT_EQ(row(7), "(returning to DOS)");
+  EXPECT_FALSE(remote().dtr());
 }
 
 TEST_F(ErrorHandler, NonRecoverableStopShowsRow25AndEnds) {

@@ -315,7 +315,8 @@ TEST_F(DefaultsEditor, AFileThatCannotBeWrittenGivesTheDriveMessageAndStartUpGoe
   ASSERT_GT(asked, 0) << screenDump();
   EXPECT_EQ(row(asked + 1), "*** Can't read/write file in the default drive.");
   EXPECT_THAT(row(asked + 2), ::testing::StartsWith("("));
-  EXPECT_EQ(row(asked + 3), "Correct and hit any key to resume..");
+  EXPECT_EQ(row(asked + 3), "(Alt-X leaves the program)");
+  EXPECT_EQ(row(asked + 4), "Correct and hit any key to resume..");
   // The new values are in the table, not in effect.
   EXPECT_EQ(value(1), "1200");
   EXPECT_EQ(value(5), "y");

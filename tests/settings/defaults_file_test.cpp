@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <vector>
@@ -227,21 +230,58 @@ TEST_F(DefaultsFileTest, RebuildReplacesADamagedFile) {
 }
 
 TEST_F(DefaultsFileTest, BackupKeepsTheBytesOfTheOldFileAndReplacesAnOlderBackup) {
-  const std::string damaged = "\"INITIALIII\"\r\n\"Baud rate\",\"1200\"\r\n\"Parity\"";
-  writeFile("corvane.def", damaged);
-  writeFile("corvane.bak", "an older backup, longer than the damaged file it will make way for");
+  std::vector<std::string> lines = kFactoryLines;
+  lines[0] = "\"Baud rate\",\"1200\"";
+  const std::string mine = fileOf(lines);
+  writeFile("corvane.def", mine);
+  writeFile("corvane.bak", "an older backup, longer than the file it will make way for" + std::string(2000, '.'));
 
-  ASSERT_EQ(readDefaultsFile(session), DefaultsOutcome::Bad);
   EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::Kept);
   rebuildDefaults(session);
-  EXPECT_EQ(readFile("corvane.bak"), damaged);
+  EXPECT_EQ(readFile("corvane.bak"), mine);
   EXPECT_EQ(readFile("corvane.def"), fileOf(kFactoryLines));
+}
+
+// Only a file that reads back whole may become the backup: one that a crash or a full
+// disk cut short, or that is damaged otherwise, would put a copy of the user's settings
+// out of reach. It is kept beside instead (an empty one holds nothing to keep).
+TEST_F(DefaultsFileTest, ADamagedFileNeverReplacesTheBackup) {
+  const std::string sound = fileOf(firstLines(29));  // either edition's file is sound
+  const std::string damaged[] = {
+      "\"INITIALIII\"\r\n\"Baud rate\",\"1200\"\r\n\"Parity\"",
+      fileOf(kFactoryLines, "\"INITIALIIX\""),
+      fileOf(kFactoryLines).substr(0, 300),
+      "\x1a",
+  };
+  for (const std::string& old : damaged) {
+    SCOPED_TRACE(old.substr(0, 40));
+    writeFile("corvane.bak", sound);
+    writeFile("corvane.def", old);
+    EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::DamagedKept);
+    EXPECT_EQ(readFile("corvane.bak"), sound);
+    EXPECT_EQ(readFile("corvane.def.bak"), old);
+  }
+  std::filesystem::remove("corvane.def.bak");
+  writeFile("corvane.def", "");
+  EXPECT_EQ(keepDefaultsBackup(session), BackupOutcome::NothingToKeep);
+  EXPECT_EQ(readFile("corvane.bak"), sound);
+  EXPECT_FALSE(fileExists("corvane.def.bak"));
+}
+
+TEST_F(DefaultsFileTest, SoundFilesAreThoseOfEitherEdition) {
+  EXPECT_TRUE(soundDefaultsFile(fileOf(kFactoryLines)));
+  EXPECT_TRUE(soundDefaultsFile(fileOf(firstLines(29))));
+  EXPECT_FALSE(soundDefaultsFile(fileOf(firstLines(28))));
+  EXPECT_FALSE(soundDefaultsFile(""));
+  EXPECT_FALSE(soundDefaultsFile(fileOf(kFactoryLines).substr(0, 500)));
 }
 
 // The copy holds what the run began with: a second rewrite (the upgraded file rewritten,
 // then rebuilt when the line would not open) keeps it.
 TEST_F(DefaultsFileTest, EveryRewriteKeepsTheFileFirstButOnlyOncePerRun) {
-  const std::string mine = "\"INITIALIII\"\r\n\"the user's\",\"29 entries\"\r\n";
+  std::vector<std::string> lines = firstLines(29);
+  lines[14] = "\"Margin width\",\"29 entries\"";
+  const std::string mine = fileOf(lines);
   writeFile("corvane.def", mine);
   writeDefaultsFile(session);
   EXPECT_EQ(readFile("corvane.bak"), mine);
@@ -286,6 +326,47 @@ TEST_F(DefaultsFileTest, AFileThatCannotBeKeptIsNotRewritten) {
   EXPECT_THROW(keepDefaultsBackup(session), Failure);
   EXPECT_EQ(readFile("corvane.bak"), "older");
   EXPECT_EQ(readFile("corvane.def"), mine);
+}
+
+// A save that fails at any one of its steps (reading the old file, keeping it, writing
+// the new one), however it fails: afterwards corvane.def is the old file or the new one,
+// whole, and corvane.bak the older copy or the old file.
+TEST_F(DefaultsFileTest, ASaveFailingAtAnyStepLeavesTheOldFileOrTheNew) {
+  std::vector<std::string> lines = kFactoryLines;
+  lines[0] = "\"Baud rate\",\"1200\"";
+  const std::string old = fileOf(lines), older = fileOf(firstLines(29));
+  lines[0] = "\"Baud rate\",\"9600\"";
+  const std::string updated = fileOf(lines);
+  FaultFileSystem faults(realFiles);
+  useFileSystem(faults);
+  int failed = 0;
+  for (long n = 1;; ++n) {
+    for (ErrorCondition c : {ErrorCondition::DiskNotReady, ErrorCondition::DiskFull, ErrorCondition::DiskMediaError}) {
+      SCOPED_TRACE("operation " + std::to_string(n));
+      writeFile("corvane.def", old);
+      writeFile("corvane.bak", older);
+      Session saving{platform, Edition::current()};
+      ASSERT_EQ(readDefaultsFile(saving), DefaultsOutcome::Ok);
+      saving.defaults.values[1] = "9600";
+      faults.failOperation(n, c);
+      bool threw = false;
+      try {
+        writeDefaultsFile(saving);
+      } catch (const Failure& f) {
+        threw = true;
+        EXPECT_EQ(f.condition(), c);
+      }
+      faults.clearFaults();
+      EXPECT_EQ(readFile("corvane.def"), threw ? old : updated);
+      EXPECT_THAT(readFile("corvane.bak"), ::testing::AnyOf(older, old));
+      if (!threw) {
+        EXPECT_EQ(readFile("corvane.bak"), old);
+        EXPECT_GE(failed, 4);  // the save has that many steps that can fail
+        return;
+      }
+      ++failed;
+    }
+  }
 }
 
 // A quote in a value (possible in a hand-written file) would end the item early on the
