@@ -115,6 +115,7 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
   const std::size_t span = static_cast<std::size_t>(lastRow - firstRow);
   int blankRow;
   if (direction == ScrollDirection::Up) {
+    if (firstRow == 1 && scrolledOff_) tellScrolledOff(first[0]);
     const std::uint8_t top = first[0];
     std::memmove(first, first + 1, span);
     first[span] = top;
@@ -128,6 +129,12 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
   rowCells(blankRow).fill(static_cast<Code>(attributeOf(colour) | ' '));
   markRows(firstRow, lastRow);
   ++version_;
+}
+
+void Screen::tellScrolledOff(std::uint8_t stored) const {
+  std::array<Cell, kMaxColumns> row;
+  for (int c = 0; c < width_; ++c) row[static_cast<std::size_t>(c)] = unpack(cells_[stored][static_cast<std::size_t>(c)]);
+  scrolledOff_(std::span<const Cell>(row.data(), static_cast<std::size_t>(width_)));
 }
 
 void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour) {
