@@ -7,6 +7,7 @@
 #include "memory_file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "program/incoming.h"
+#include "program/wiring.h"
 #include "session/resume.h"
 #include "session/session.h"
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HeadlessPlatform platform(files);
   platform.line().openLine("COM1:9600,N,8,1");
   Session session(platform, (setup & 1) ? Edition::earlier() : Edition::current());
+  wireSession(session);
   SessionState& state = session.state;
   platform.printers().setPrinterWidth("LPT1:", 1 + (setup >> 1) % 255);
   session.defaults.printPort = "LPT1:";

@@ -253,8 +253,8 @@ void act(Terminal& t, Command command, const EscapeCommand& cmd) {
         if (cmd.parameter(i) == 2) selectVt52(st);
       }
       break;
-    case Command::Columns80: switchTo80Columns(t); break;
-    case Command::Columns40: switchTo40Columns(t); break;
+    case Command::Columns80: switchColumns(t, 80); break;
+    case Command::Columns40: switchColumns(t, 40); break;
     case Command::PrintoutOn: printoutOn(t); break;
     case Command::PrintoutOff: printoutOff(t); break;
     case Command::PrintScreen: printScreen(t); break;
