@@ -115,11 +115,12 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
   const std::size_t span = static_cast<std::size_t>(lastRow - firstRow);
   int blankRow;
   if (direction == ScrollDirection::Up) {
-    if (firstRow == 1 && scrolledOff_) tellScrolledOff(first[0]);
     const std::uint8_t top = first[0];
     std::memmove(first, first + 1, span);
     first[span] = top;
     blankRow = lastRow;
+    // Row 1's cells are still as they were, at the bottom, until the blanking below.
+    if (firstRow == 1 && scrolledOff_) [[unlikely]] tellScrolledOff(top);
   } else {
     const std::uint8_t bottom = first[span];
     std::memmove(first + 1, first, span);
