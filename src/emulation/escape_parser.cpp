@@ -186,7 +186,11 @@ inline void EscapeParser::end(Action action, std::uint8_t c) {
       cmd.count = std::min(index_ + 1, kMaxParameters);
       cmd.kind = EscapeCommand::Kind::ControlSequence;
       break;
-    case Action::EndDesignation: cmd.kind = EscapeCommand::Kind::Designation; break;
+    case Action::EndDesignation:
+      cmd.values[0] = 0;  // no parameters, for takeWhole, which opens with no reset
+      cmd.count = 1;
+      cmd.kind = EscapeCommand::Kind::Designation;
+      break;
     case Action::EndAddress:
       cmd.values[1] = c;
       cmd.count = 2;
@@ -220,15 +224,16 @@ bool EscapeParser::act(Action action, std::uint8_t c) {
 
 // Most sequences come whole in one run: the byte that opens one, its parameters and
 // the byte that ends it are then taken in one pass, the same steps as the driver's with
-// the values in registers. None when the sequence is not whole there, or its text is
-// longer than 255 bytes, or it is not of that form: the driver then reads it from its
-// start, writing again what this wrote.
+// the values in registers, and of open() only what the ending does not set. None when
+// the sequence is not whole there, or its text is longer than 255 bytes, or it is not
+// of that form: the driver then reads it from its start, writing again what this wrote.
 const std::uint8_t* EscapeParser::takeWhole(const std::uint8_t* p, const std::uint8_t* const stop, Dialect dialect) {
   const Transition first = rowFor(dialect, State::Start)[*p];
   if (first.action != Action::Open) return nullptr;
   const Row& row = rowFor(dialect, first.next);
-  open(static_cast<char>(*p++));
   EscapeCommand& cmd = command_;
+  cmd.intermediate = static_cast<char>(*p++);
+  cmd.leader = 0;
   const std::size_t limit = std::min(static_cast<std::size_t>(stop - p), kMaxParameterText);
   int value = 0;
   std::size_t index = 0;
