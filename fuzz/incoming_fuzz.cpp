@@ -2,6 +2,7 @@
 // switched now and then as Alt-O would), chunk by chunk as the input cuts them. After
 // every chunk the cursor stays on the screen, the print buffer within its 255 bytes and
 // the sequence being read within its bounds.
+#include "emulation/classic_terminal.h"
 #include "emulation/escape_interpreter.h"
 #include "fuzz_input.h"
 #include "memory_file_system.h"
@@ -44,10 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= Screen::kRows);
     FUZZ_CHECK(screen.cursorColumn() >= 1 && screen.cursorColumn() <= screen.width());
     FUZZ_CHECK(state.printBuffer.size() <= 255);
-    const EscapeCommand& command = state.escape.command();
-    FUZZ_CHECK(command.textLength <= kMaxParameterText);
-    FUZZ_CHECK(command.count >= 1 && command.count <= kMaxParameters);
-    for (const int v : command.values) FUZZ_CHECK(v >= 0 && v <= kMaxParameterValue);
+    // The earlier edition's display reads no sequences.
+    if (const auto* engine = dynamic_cast<const ClassicTerminal*>(session.emulation.get())) {
+      const EscapeCommand& command = engine->parser().command();
+      FUZZ_CHECK(command.textLength <= kMaxParameterText);
+      FUZZ_CHECK(command.count >= 1 && command.count <= kMaxParameters);
+      for (const int v : command.values) FUZZ_CHECK(v >= 0 && v <= kMaxParameterValue);
+    }
   }
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
 #include "platform/control_codes.h"
 
@@ -37,15 +36,14 @@ ByteView rest(ByteView bytes, std::size_t i) { return ByteView(bytes.data() + i,
 
 // Text is written in runs, up to the next code acted on here.
 void ClassicTerminal::receive(ByteView bytes) {
-  EmulationState& st = terminal_.state;
   Screen& screen = terminal_.screen;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    if (st.inEscape) {
-      i += interpretEscapeRun(terminal_, rest(bytes, i));
+    if (inEscape_) {
+      i += readSequence(rest(bytes, i));
       continue;
     }
-    const bool escapes = st.terminalType != TerminalType::None;
+    const bool escapes = terminal_.modes.terminalType != TerminalType::None;
     switch (bytes[i]) {
       case kReturn:
         cursorToColumn1(screen);
@@ -61,15 +59,15 @@ void ClassicTerminal::receive(ByteView bytes) {
         continue;
       case kEscape:
         if (!escapes) break;
-        st.inEscape = true;
+        inEscape_ = true;
         ++i;
-        i += interpretEscapeRun(terminal_, rest(bytes, i));
+        i += readSequence(rest(bytes, i));
         continue;
       default:
         break;
     }
     const std::uint32_t stops = controlStops(escapes);
-    if (st.graphicsSet) {
+    if (display_.graphicsSet) {
       i += showGraphics(screen, rest(bytes, i), stops);
     } else {
       i += screen.writeTextUntil(rest(bytes, i), stops);
@@ -77,13 +75,27 @@ void ClassicTerminal::receive(ByteView bytes) {
   }
 }
 
-Bytes ClassicTerminal::cursorKey(CursorKey key) const {
-  static constexpr char kFinal[] = {'A', 'B', 'C', 'D'};
-  return terminal_.state.cursorKeyPrefix + kFinal[static_cast<int>(key)];
+// The bytes after an ESC, up to the end of the sequence or of the run: how many it took.
+// Only the command at the end can change the type, so the dialect holds for the run.
+// A type changed to none while a sequence is open (Alt-O) ends it by the VT52 table.
+std::size_t ClassicTerminal::readSequence(ByteView bytes) {
+  const Dialect dialect = terminal_.modes.terminalType == TerminalType::Ansi ? Dialect::Ansi : Dialect::Vt52;
+  bool ended = false;
+  const std::size_t used = parser_.feedRun(bytes, dialect, ended);
+  if (ended) {
+    inEscape_ = false;
+    interpretCommand(terminal_, display_, parser_.command(), dialect);
+  }
+  return used;
 }
 
-void ClassicTerminal::cycleTerminalType() { corvane::cycleTerminalType(terminal_.state); }
+Bytes ClassicTerminal::cursorKey(CursorKey key) const {
+  static constexpr char kFinal[] = {'A', 'B', 'C', 'D'};
+  return terminal_.modes.cursorKeyPrefix + kFinal[static_cast<int>(key)];
+}
 
-void ClassicTerminal::setColumns(int width) { switchColumns(terminal_, width); }
+void ClassicTerminal::cycleTerminalType() { corvane::cycleTerminalType(terminal_.modes); }
+
+void ClassicTerminal::setColumns(int width) { columnSwitch(terminal_, display_, width); }
 
 }  // namespace corvane

@@ -2,6 +2,8 @@
 // type", Alt-O and the remote side select, on the PC screen of the session.
 #pragma once
 #include "emulation/emulation_host.h"
+#include "emulation/escape_interpreter.h"
+#include "emulation/escape_parser.h"
 #include "session/terminal_emulation.h"
 
 namespace corvane {
@@ -15,8 +17,18 @@ class ClassicTerminal : public TerminalEmulation {
   void cycleTerminalType() override;
   void setColumns(int width) override;
 
+  // The sequence being read, for checks of its bounds: whether one is open after an
+  // ESC, and what the parser has of it.
+  bool inEscape() const { return inEscape_; }
+  const EscapeParser& parser() const { return parser_; }
+
  private:
+  std::size_t readSequence(ByteView bytes);
+
   Terminal terminal_;
+  bool inEscape_ = false;  // set by ESC, cleared when the sequence ends
+  EscapeParser parser_;
+  DisplayState display_;
 };
 
 }  // namespace corvane

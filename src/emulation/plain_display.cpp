@@ -28,8 +28,8 @@ void PlainDisplay::receive(ByteView bytes) {
 
 Bytes PlainDisplay::cursorKey(CursorKey key) const {
   switch (key) {
-    case CursorKey::Up: return terminal_.state.cursorKeyPrefix + "A";
-    case CursorKey::Down: return terminal_.state.cursorKeyPrefix + "B";
+    case CursorKey::Up: return terminal_.modes.cursorKeyPrefix + "A";
+    case CursorKey::Down: return terminal_.modes.cursorKeyPrefix + "B";
     case CursorKey::Right: return "\x1c";
     case CursorKey::Left: break;
   }

@@ -119,8 +119,7 @@ void switchColumns(Terminal& terminal, int width) {
   const ColourSettings colours = terminal.host.colourSettings();
   terminal.screen.setColours(colours.foreground, colours.background);
   terminal.screen.setTextMode(width);
-  terminal.state.wideScreen = width == 80;
-  terminal.state.rendition = {};
+  terminal.modes.wideScreen = width == 80;
   if (width == 80) terminal.host.drawStatusRow();
 }
 
