@@ -11,7 +11,7 @@ namespace corvane {
 
 namespace {
 
-// Every command the emulation knows, named once for all three tables below.
+// Every command the emulation knows, named once for the four tables below.
 enum class Command : std::uint8_t {
   Ignored,
   // Known, and kept by no state of this terminal: they do nothing.
