@@ -15,6 +15,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/linux_file_system.h"
 #include "program/incoming.h"
+#include "program/wiring.h"
 #include "session/edition.h"
 #include "session/session.h"
 
@@ -37,6 +38,7 @@ std::vector<double> measure(const std::string& text, TerminalType type, int runs
   platform.setSpinLimit(~std::uint64_t{0});
   platform.line().openLine("COM1:9600,N,8,1");
   Session session(platform, Edition::current());
+  wireSession(session);
   session.state.terminalType = type;
   std::vector<double> perMegabyte;
   for (int r = 0; r < runs; ++r) {

@@ -2,11 +2,13 @@
 // switched now and then as Alt-O would), chunk by chunk as the input cuts them. After
 // every chunk the cursor stays on the screen, the print buffer within its 255 bytes and
 // the sequence being read within its bounds.
+#include "emulation/classic_terminal.h"
 #include "emulation/escape_interpreter.h"
 #include "fuzz_input.h"
 #include "memory_file_system.h"
 #include "platform/headless/headless_platform.h"
 #include "program/incoming.h"
+#include "program/wiring.h"
 #include "session/resume.h"
 #include "session/session.h"
 
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HeadlessPlatform platform(files);
   platform.line().openLine("COM1:9600,N,8,1");
   Session session(platform, (setup & 1) ? Edition::earlier() : Edition::current());
+  wireSession(session);
   SessionState& state = session.state;
   platform.printers().setPrinterWidth("LPT1:", 1 + (setup >> 1) % 255);
   session.defaults.printPort = "LPT1:";
@@ -42,10 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= Screen::kRows);
     FUZZ_CHECK(screen.cursorColumn() >= 1 && screen.cursorColumn() <= screen.width());
     FUZZ_CHECK(state.printBuffer.size() <= 255);
-    const EscapeCommand& command = state.escape.command();
-    FUZZ_CHECK(command.textLength <= kMaxParameterText);
-    FUZZ_CHECK(command.count >= 1 && command.count <= kMaxParameters);
-    for (const int v : command.values) FUZZ_CHECK(v >= 0 && v <= kMaxParameterValue);
+    // The earlier edition's display reads no sequences.
+    if (const auto* engine = dynamic_cast<const ClassicTerminal*>(session.emulation.get())) {
+      const EscapeCommand& command = engine->parser().command();
+      FUZZ_CHECK(command.textLength <= kMaxParameterText);
+      FUZZ_CHECK(command.count >= 1 && command.count <= kMaxParameters);
+      for (const int v : command.values) FUZZ_CHECK(v >= 0 && v <= kMaxParameterValue);
+    }
   }
   return 0;
 }

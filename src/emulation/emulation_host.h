@@ -3,12 +3,12 @@
 #pragma once
 #include <memory>
 
-#include "emulation/emulation_state.h"
 #include "platform/bytes.h"
 #include "platform/failure.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/serial_line.h"
+#include "session/terminal_modes.h"
 
 namespace corvane {
 
@@ -41,10 +41,10 @@ class EmulationHost {
   ~EmulationHost() = default;
 };
 
-// The emulation works on the session's screen and line and its own state; everything
-// else it asks the host for.
+// The emulation works on the session's screen and line and the modes it shares with
+// the rest of the program; everything else it asks the host for.
 struct Terminal {
-  EmulationState& state;
+  TerminalModes& modes;
   Screen& screen;
   SerialLine& line;
   EmulationHost& host;

@@ -11,7 +11,7 @@ namespace corvane {
 
 namespace {
 
-// Every command the emulation knows, named once for all three tables below.
+// Every command the emulation knows, named once for the four tables below.
 enum class Command : std::uint8_t {
   Ignored,
   // Known, and kept by no state of this terminal: they do nothing.
@@ -144,14 +144,14 @@ void send(Terminal& t, ByteView bytes) { t.line.sendBytes(bytes); }
 
 constexpr ByteView kAnsiIdentification = "\x1b[?1;11c";
 
-void selectVt52(EmulationState& st) {
-  st.terminalType = TerminalType::Vt52;
-  st.cursorKeyPrefix = "\x1b";
+void selectVt52(TerminalModes& modes) {
+  modes.terminalType = TerminalType::Vt52;
+  modes.cursorKeyPrefix = "\x1b";
 }
 
-void selectAnsi(EmulationState& st) {
-  st.terminalType = TerminalType::Ansi;
-  st.cursorKeyPrefix = "\x1b[";
+void selectAnsi(TerminalModes& modes) {
+  modes.terminalType = TerminalType::Ansi;
+  modes.cursorKeyPrefix = "\x1b[";
 }
 
 // ANSI colour numbers (black red green yellow blue magenta cyan white) as PC colours,
@@ -161,7 +161,7 @@ constexpr int kPcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The screen's colours from the rendition. Without ANSI colours the settings' rules
 // hold: bright is the highlight setting, reverse swaps the settings' colours, blink
 // adds 32 to the foreground.
-void applyRendition(Screen& screen, const EmulationState::Rendition& r, const ColourSettings& settings) {
+void applyRendition(Screen& screen, const DisplayState::Rendition& r, const ColourSettings& settings) {
   int foreground = r.foreground >= 0 ? kPcColourOfAnsi[r.foreground] : settings.foreground;
   int background = r.background >= 0 ? kPcColourOfAnsi[r.background] : settings.background;
   if (r.bright && r.foreground < 0 && !r.reverse) foreground = settings.highlight;
@@ -171,9 +171,8 @@ void applyRendition(Screen& screen, const EmulationState::Rendition& r, const Co
   setTextColours(screen, foreground, background & 7);
 }
 
-void selectGraphicRendition(Terminal& t, const EscapeCommand& cmd) {
+void selectGraphicRendition(Terminal& t, DisplayState::Rendition& r, const EscapeCommand& cmd) {
   const ColourSettings settings = t.host.colourSettings();
-  EmulationState::Rendition& r = t.state.rendition;
   for (std::size_t i = 0; i < cmd.count; ++i) {
     const int p = cmd.parameter(i);
     switch (p) {
@@ -204,8 +203,7 @@ void reportPosition(Terminal& t) {
   send(t, "\x1b[" + std::to_string(t.screen.cursorRow()) + ";" + std::to_string(t.screen.cursorColumn()) + "R");
 }
 
-void act(Terminal& t, Command command, const EscapeCommand& cmd) {
-  EmulationState& st = t.state;
+void act(Terminal& t, DisplayState& d, Command command, const EscapeCommand& cmd) {
   Screen& screen = t.screen;
   const int p1 = cmd.parameter(0);
   switch (command) {
@@ -244,17 +242,17 @@ void act(Terminal& t, Command command, const EscapeCommand& cmd) {
       if (p1 == 1) eraseToCursorInLine(screen);
       if (p1 == 2) eraseLine(screen);
       break;
-    case Command::GraphicsOn: st.graphicsSet = true; break;
-    case Command::GraphicsOff: st.graphicsSet = false; break;
-    case Command::SelectGraphicRendition: selectGraphicRendition(t, cmd); break;
-    case Command::SelectAnsi: selectAnsi(st); break;
+    case Command::GraphicsOn: d.graphicsSet = true; break;
+    case Command::GraphicsOff: d.graphicsSet = false; break;
+    case Command::SelectGraphicRendition: selectGraphicRendition(t, d.rendition, cmd); break;
+    case Command::SelectAnsi: selectAnsi(t.modes); break;
     case Command::ResetMode:
       for (std::size_t i = 0; i < cmd.count; ++i) {
-        if (cmd.parameter(i) == 2) selectVt52(st);
+        if (cmd.parameter(i) == 2) selectVt52(t.modes);
       }
       break;
-    case Command::Columns80: switchTo80Columns(t); break;
-    case Command::Columns40: switchTo40Columns(t); break;
+    case Command::Columns80: columnSwitch(t, d, 80); break;
+    case Command::Columns40: columnSwitch(t, d, 40); break;
     case Command::PrintoutOn: printoutOn(t); break;
     case Command::PrintoutOff: printoutOff(t); break;
     case Command::PrintScreen: printScreen(t); break;
@@ -269,11 +267,11 @@ void act(Terminal& t, Command command, const EscapeCommand& cmd) {
       if (p1 == 0 && cmd.leader == 0) send(t, kAnsiIdentification);
       break;
     case Command::SaveCursorPosition:
-      st.savedRow = screen.cursorRow();
-      st.savedColumn = screen.cursorColumn();
+      d.remoteSavedRow = screen.cursorRow();
+      d.remoteSavedColumn = screen.cursorColumn();
       break;
     case Command::RestoreCursorPosition:
-      if (st.savedRow > 0) cursorTo(screen, st.savedRow, st.savedColumn);
+      if (d.remoteSavedRow > 0) cursorTo(screen, d.remoteSavedRow, d.remoteSavedColumn);
       break;
     case Command::DeviceStatusReport:
       if (p1 == 5) send(t, "\x1b[0n");
@@ -303,7 +301,9 @@ void showUnknown(Terminal& t, const EscapeCommand& cmd) {
   showText(t.screen, ByteView(&final, 1));
 }
 
-void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
+}  // namespace
+
+void interpretCommand(Terminal& t, DisplayState& d, const EscapeCommand& cmd, Dialect dialect) {
   const FinalIndex* index = nullptr;
   switch (cmd.kind) {
     case EscapeCommand::Kind::Address: address(t, cmd); return;
@@ -312,38 +312,24 @@ void dispatch(Terminal& t, const EscapeCommand& cmd, Dialect dialect) {
     case EscapeCommand::Kind::Designation: index = &kDesignationIndex; break;
   }
   if (const Entry* entry = (*index)[cmd.final]) {
-    act(t, entry->command, cmd);
+    act(t, d, entry->command, cmd);
   } else {
     showUnknown(t, cmd);
   }
 }
 
-}  // namespace
-
-// A type changed while a sequence is open (Alt-O) ends it by the VT52 table, as None
-// has no table of its own.
-void interpretEscape(Terminal& terminal, std::uint8_t c) { interpretEscapeRun(terminal, ByteView(reinterpret_cast<const char*>(&c), 1)); }
-
-// Only the command at the end can change the type, so the dialect holds for the run.
-std::size_t interpretEscapeRun(Terminal& terminal, ByteView bytes) {
-  EmulationState& st = terminal.state;
-  const Dialect dialect = st.terminalType == TerminalType::Ansi ? Dialect::Ansi : Dialect::Vt52;
-  bool ended = false;
-  const std::size_t used = st.escape.feedRun(bytes, dialect, ended);
-  if (ended) {
-    st.inEscape = false;
-    dispatch(terminal, st.escape.command(), dialect);
-  }
-  return used;
+void columnSwitch(Terminal& terminal, DisplayState& display, int width) {
+  switchColumns(terminal, width);
+  display.rendition = {};
 }
 
-void cycleTerminalType(EmulationState& state) {
-  switch (state.terminalType) {
-    case TerminalType::None: selectAnsi(state); break;
-    case TerminalType::Ansi: selectVt52(state); break;
+void cycleTerminalType(TerminalModes& modes) {
+  switch (modes.terminalType) {
+    case TerminalType::None: selectAnsi(modes); break;
+    case TerminalType::Ansi: selectVt52(modes); break;
     case TerminalType::Vt52:
-      state.terminalType = TerminalType::None;
-      state.cursorKeyPrefix.clear();
+      modes.terminalType = TerminalType::None;
+      modes.cursorKeyPrefix.clear();
       break;
   }
 }

@@ -49,8 +49,15 @@ struct EscapeCommand {
   ByteView text() const { return ByteView(textBytes.data(), textLength); }
 };
 
+// A state machine in one table: each state and byte give an action and the next state
+// (escape_parser.cpp), read by one driver, and by a fast path for the commonest case.
 class EscapeParser {
  public:
+  // Where a sequence has got to after its ESC.
+  enum class State : std::uint8_t { Start, ControlSequence, Designation, AddressRow, AddressColumn };
+  // What a byte does, as the table says: defined with the table.
+  enum class Action : std::uint8_t;
+
   // The next byte after an ESC. True when it ended the sequence; command() then holds
   // it until the next byte is given.
   bool feed(std::uint8_t c, Dialect dialect);
@@ -59,20 +66,23 @@ class EscapeParser {
   std::size_t feedRun(ByteView bytes, Dialect dialect, bool& ended);
   const EscapeCommand& command() const { return command_; }
   // No part of a sequence collected: the next byte is the first after an ESC.
-  bool atStart() const { return stage_ == Stage::Start; }
+  bool atStart() const { return state_ == State::Start; }
 
  private:
-  enum class Stage : std::uint8_t { Start, ControlSequence, Designation, AddressRow, AddressColumn };
+  // Does what the table says for c; true when that ended the sequence.
+  bool act(Action action, std::uint8_t c);
+  // A new command begins, empty.
+  void open(char intermediate);
+  // The sequence ended by c: the command finished as the action says.
+  void end(Action action, std::uint8_t c);
+  // The fast path: a sequence whole in [p, stop), or none.
+  const std::uint8_t* takeWhole(const std::uint8_t* p, const std::uint8_t* stop, Dialect dialect);
 
-  // A new command begins at `stage`, empty.
-  void open(Stage stage, char intermediate);
-  bool first(std::uint8_t c, Dialect dialect);
-  const std::uint8_t* collectParameters(const std::uint8_t* p, const std::uint8_t* stop);
-  const std::uint8_t* collectWhole(const std::uint8_t* p, const std::uint8_t* stop);
-  bool end(EscapeCommand::Kind kind, std::uint8_t final);
-
-  Stage stage_ = Stage::Start;
-  std::size_t index_ = 0;  // the parameter that digits go to; may run past the last kept
+  State state_ = State::Start;
+  // The parameter being collected: its index (which may run past the last kept) and its
+  // value so far, stored when its separator or the final byte comes.
+  std::size_t index_ = 0;
+  int value_ = 0;
   EscapeCommand command_;
 };
 

@@ -27,7 +27,7 @@ void closePrinter(std::unique_ptr<PrinterOutput>& slot) {
 void printoutOn(Terminal& terminal) {
   EmulationHost& host = terminal.host;
   const PrinterEchoSettings echo = host.printerEcho();
-  terminal.state.printoutActive = true;
+  terminal.modes.printoutActive = true;
   announce(terminal.screen, echo.onText);
   if (echo.slotLent) return;
   try {
@@ -42,7 +42,7 @@ void printoutOn(Terminal& terminal) {
 
 void printoutOff(Terminal& terminal) {
   EmulationHost& host = terminal.host;
-  terminal.state.printoutActive = false;
+  terminal.modes.printoutActive = false;
   announce(terminal.screen, host.printerEcho().offText);
   try {
     closePrinter(host.printerSlot());

@@ -36,14 +36,6 @@ void cursorSteps(Screen& screen, const std::array<char, kMaxMoveCount>& steps, i
   screen.moveCursor({}, {}, visible);
 }
 
-void switchColumns(Terminal& terminal, int width) {
-  const ColourSettings colours = terminal.host.colourSettings();
-  terminal.screen.setColours(colours.foreground, colours.background);
-  terminal.screen.setTextMode(width);
-  terminal.state.wideScreen = width == 80;
-  terminal.state.rendition = {};
-}
-
 }  // namespace
 
 void lineFeed(Screen& screen) {
@@ -121,11 +113,14 @@ std::uint8_t graphicsGlyph(std::uint8_t received) {
   return kGraphics[received - 95];
 }
 
-void switchTo80Columns(Terminal& terminal) {
-  switchColumns(terminal, 80);
-  terminal.host.drawStatusRow();
-}
+void eraseLeft(Screen& screen) { screen.writeText("\x1d \x1d"); }
 
-void switchTo40Columns(Terminal& terminal) { switchColumns(terminal, 40); }
+void switchColumns(Terminal& terminal, int width) {
+  const ColourSettings colours = terminal.host.colourSettings();
+  terminal.screen.setColours(colours.foreground, colours.background);
+  terminal.screen.setTextMode(width);
+  terminal.modes.wideScreen = width == 80;
+  if (width == 80) terminal.host.drawStatusRow();
+}
 
 }  // namespace corvane

@@ -47,9 +47,12 @@ void setCursorScanLines(Screen& screen, int first, int last);
 // The special-graphics character set: bytes 95-127 map to PC glyphs.
 std::uint8_t graphicsGlyph(std::uint8_t received);
 
-// The 40/80-column switches: width, the colour settings, screen cleared, wideScreen;
-// 80 also redraws row 25.
-void switchTo80Columns(Terminal& terminal);
-void switchTo40Columns(Terminal& terminal);
+// Backspace received: the cell left of the cursor blanked, the cursor on it, as the
+// console's code 29 steps (the line editor's eraseLeft does the same).
+void eraseLeft(Screen& screen);
+
+// The 40/80-column switch: width, the colour settings, screen cleared, wideScreen; 80
+// also redraws row 25.
+void switchColumns(Terminal& terminal, int width);
 
 }  // namespace corvane

@@ -6,9 +6,9 @@
 
 namespace corvane {
 
-// Made where the emulation is called, for that call:
-//   SessionTerminal here(session); interpretEscape(here.terminal(), c);
-class SessionTerminal final : public EmulationHost {
+// Made where the emulation's operations are called, for that call:
+//   printoutOn(SessionTerminal(session).terminal());
+class SessionTerminal : public EmulationHost {
  public:
   explicit SessionTerminal(Session& session)
       : session_(session), terminal_{session.state, session.screen(), session.line(), *this} {}
@@ -27,6 +27,16 @@ class SessionTerminal final : public EmulationHost {
  private:
   Session& session_;
   Terminal terminal_;
+};
+
+// An engine (ClassicTerminal, PlainDisplay) at work for a session, the session its
+// host, in one object the session owns:
+//   session.emulation = std::make_unique<InSession<ClassicTerminal>>(session);
+template <typename Engine>
+class InSession final : private SessionTerminal, public Engine {
+ public:
+  // The host is the first base, made before the engine that keeps it.
+  explicit InSession(Session& session) : SessionTerminal(session), Engine(SessionTerminal::terminal()) {}
 };
 
 }  // namespace corvane

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "emulation/screen_ops.h"
-#include "emulation/session_terminal.h"
 #include "macros/key_file.h"
 #include "platform/scan_codes.h"
 #include "session/error_handler.h"
@@ -42,7 +40,7 @@ class KeyDirectory {
   explicit KeyDirectory(Session& session) : session_(session), st_(session.state) {}
 
   void run() {
-    if (!st_.wideScreen) switchTo80Columns(SessionTerminal(session_).terminal());  // the box needs the right half of 80 columns
+    if (!st_.wideScreen) session_.emulation->setColumns(80);  // the box needs the right half of 80 columns
     session_.platform.speaker().beep();
     try {
       browse();

@@ -119,6 +119,8 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
     std::memmove(first, first + 1, span);
     first[span] = top;
     blankRow = lastRow;
+    // Row 1's cells are still as they were, at the bottom, until the blanking below.
+    if (firstRow == 1 && scrolledOff_) [[unlikely]] tellScrolledOff(top);
   } else {
     const std::uint8_t bottom = first[span];
     std::memmove(first + 1, first, span);
@@ -128,6 +130,12 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
   rowCells(blankRow).fill(static_cast<Code>(attributeOf(colour) | ' '));
   markRows(firstRow, lastRow);
   ++version_;
+}
+
+void Screen::tellScrolledOff(std::uint8_t stored) const {
+  std::array<Cell, kMaxColumns> row;
+  for (int c = 0; c < width_; ++c) row[static_cast<std::size_t>(c)] = unpack(cells_[stored][static_cast<std::size_t>(c)]);
+  scrolledOff_(std::span<const Cell>(row.data(), static_cast<std::size_t>(width_)));
 }
 
 void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "platform/bytes.h"
 
@@ -34,6 +35,11 @@ class Screen {
 
   // Rung for code 7; the platform connects it to the speaker.
   void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
+  // Told each row that scrolls off the top of the screen (rows scrolled up from row 1),
+  // its cells as they were, before it is blanked: what a scrollback would keep. Rows
+  // that clears erase, or that scroll off the bottom, are not told.
+  using ScrolledOff = std::function<void(std::span<const Cell> row)>;
+  void setScrolledOff(ScrolledOff listener) { scrolledOff_ = std::move(listener); }
 
   void setTextMode(int width);  // 80 or 40; screen cleared
   int width() const { return width_; }
@@ -87,6 +93,8 @@ class Screen {
     return rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1];
   }
   void newLine();
+  // The row kept at cells_[stored] told to the scrolled-off listener.
+  void tellScrolledOff(std::uint8_t stored) const;
   void markRow(int row) { dirty_ |= 1u << (row - 1); }
   // Rows first to last (1-based, first <= last) marked at once.
   void markRows(int first, int last) { dirty_ |= ((2u << (last - first)) - 1u) << (first - 1); }
@@ -109,6 +117,7 @@ class Screen {
   int border_ = 0;
   std::uint64_t version_ = 0;
   std::function<void()> bell_;
+  ScrolledOff scrolledOff_;
 };
 
 }  // namespace corvane

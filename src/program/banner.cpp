@@ -1,7 +1,5 @@
 #include "program/banner.h"
 
-#include "emulation/screen_ops.h"
-#include "emulation/session_terminal.h"
 #include "session/screen_text.h"
 
 namespace corvane {
@@ -59,7 +57,7 @@ void drawBanner(Session& session) {
 }
 
 void showCommandSummary(Session& session) {
-  if (!session.state.wideScreen) switchTo80Columns(SessionTerminal(session).terminal());  // redraws row 25 too
+  if (!session.state.wideScreen) session.emulation->setColumns(80);  // redraws row 25 too
   summaryLine(session, 1, rule('\xd5', kDouble, '\xb8'));  // 213 ... 184
   summaryLine(session, 2, boxed(kSummaryTitle));
   summaryLine(session, 3, rule('\xc3', kSingle, '\xb4'));  // 195 ... 180

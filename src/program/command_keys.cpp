@@ -4,7 +4,6 @@
 
 #include "dialing/dialing_directory.h"
 #include "dialing/redial.h"
-#include "emulation/escape_interpreter.h"
 #include "macros/alt_key_entry.h"
 #include "macros/alt_key_sets.h"
 #include "macros/key_directory.h"
@@ -41,15 +40,14 @@ std::optional<Bytes> run(Session& session, scan::Code) {
   return std::nullopt;
 }
 
-void cycleTerminal(Session& session) { cycleTerminalType(session.state); }
+void cycleTerminal(Session& session) { session.emulation->cycleTerminalType(); }
 
 std::optional<Bytes> cursorText(Session& session, scan::Code code) {
-  const Bytes& prefix = session.state.cursorKeyPrefix;
   switch (code) {
-    case scan::Up: return prefix + "A";
-    case scan::Down: return prefix + "B";
-    case scan::Right: return session.edition.consoleCursorCodes ? Bytes("\x1c") : prefix + "C";
-    default: return session.edition.consoleCursorCodes ? Bytes("\x1d") : prefix + "D";
+    case scan::Up: return session.emulation->cursorKey(CursorKey::Up);
+    case scan::Down: return session.emulation->cursorKey(CursorKey::Down);
+    case scan::Right: return session.emulation->cursorKey(CursorKey::Right);
+    default: return session.emulation->cursorKey(CursorKey::Left);
   }
 }
 

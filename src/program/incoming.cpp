@@ -1,15 +1,10 @@
 #include "program/incoming.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 
-#include "emulation/escape_interpreter.h"
 #include "emulation/screen_ops.h"
-#include "emulation/session_terminal.h"
 #include "platform/control_codes.h"
 #include "session/error_handler.h"
-#include "session/line_input.h"
 #include "session/resume.h"
 #include "session/screen_text.h"
 #include "transfer/capture.h"
@@ -45,93 +40,6 @@ void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
   }
 }
 
-// The codes the path acts on itself: CR, LF, BS, and ESC where an emulation reads it.
-constexpr std::uint32_t pathStops(bool escapes) {
-  return 1u << kReturn | 1u << kLineFeed | 1u << kBackspace | (escapes ? 1u << kEscape : 0u);
-}
-
-// Graphics characters in place of the run of text at the start of `text`: how many
-// bytes were shown.
-std::size_t showGraphics(Screen& screen, ByteView text, std::uint32_t stops) {
-  std::array<char, kLongestText> mapped;  // a chunk is never longer than 255 bytes
-  std::size_t n = 1;
-  while (n < text.size() && n < mapped.size() && !isControlIn(stops, static_cast<std::uint8_t>(text[n]))) ++n;
-  for (std::size_t k = 0; k < n; ++k) {
-    mapped[k] = static_cast<char>(graphicsGlyph(static_cast<std::uint8_t>(text[k])));
-  }
-  screen.writeText(ByteView(mapped.data(), n));
-  return n;
-}
-
-// The bytes from i on, i within the chunk.
-ByteView rest(ByteView chunk, std::size_t i) { return ByteView(chunk.data() + i, chunk.size() - i); }
-
-// The current edition: CR, LF, BS and ESC act, everything else is written in runs.
-void showChunk(Session& session, ByteView chunk) {
-  SessionState& st = session.state;
-  Screen& screen = session.screen();
-  SessionTerminal emulation(session);
-  std::size_t i = 0;
-  while (i < chunk.size()) {
-    if (st.inEscape) {
-      i += interpretEscapeRun(emulation.terminal(), rest(chunk, i));
-      continue;
-    }
-    const bool escapes = st.terminalType != TerminalType::None;
-    switch (chunk[i]) {
-      case kReturn:
-        screen.moveCursor({}, 1);
-        ++i;
-        continue;
-      case kLineFeed:
-        lineFeed(screen);
-        ++i;
-        continue;
-      case kBackspace:
-        eraseLeft(session);
-        ++i;
-        continue;
-      case kEscape:
-        if (!escapes) break;
-        st.inEscape = true;
-        ++i;
-        i += interpretEscapeRun(emulation.terminal(), rest(chunk, i));
-        continue;
-      default:
-        break;
-    }
-    const std::uint32_t stops = pathStops(escapes);
-    if (st.graphicsSet) {
-      i += showGraphics(screen, rest(chunk, i), stops);
-    } else {
-      i += screen.writeTextUntil(rest(chunk, i), stops);
-    }
-  }
-}
-
-// The earlier edition: no line feed reaches the screen, a backspace erases, and
-// everything else (CR and ESC included) is written as the console writes it.
-void showChunkPlain(Session& session, ByteView chunk) {
-  Screen& screen = session.screen();
-  std::size_t i = 0;
-  while (i < chunk.size()) {
-    const char c = chunk[i];
-    if (c == kLineFeed) {
-      ++i;
-      continue;
-    }
-    if (c == kBackspace) {
-      eraseLeft(session);
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < chunk.size() && chunk[end] != kLineFeed && chunk[end] != kBackspace) ++end;
-    screen.writeText(chunk.substr(i, end - i));
-    i = end;
-  }
-}
-
 void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
 
 // One chunk: steps 3 to 9 of the path. The printer's copy is made before the cursor
@@ -145,11 +53,7 @@ void takeChunk(Session& session, std::size_t pending) {
 
   if (st.captureOn) writeCapture(session, chunk);
 
-  if (session.edition.plainDisplay) {
-    showChunkPlain(session, chunk);
-  } else {
-    showChunk(session, chunk);
-  }
+  session.emulation->receive(chunk);
   if (session.incomingWatcher) session.incomingWatcher(chunk);
 
   if (st.printoutActive && !st.transmitting) {

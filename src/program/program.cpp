@@ -18,7 +18,7 @@ namespace corvane {
 int runProgram(Platform& platform, const Edition& edition, std::string& finalReport,
                const SettingOverrides& commandLine) {
   Session session(platform, edition);
-  wireTerminalSteps(session);
+  wireSession(session);
   session.commandLine = commandLine;
   try {
     // Where start-up begins before the next terminal loop; none: the loop goes on at once.

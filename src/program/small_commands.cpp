@@ -2,7 +2,6 @@
 
 #include "dialing/redial.h"
 #include "emulation/printout.h"
-#include "emulation/screen_ops.h"
 #include "emulation/session_terminal.h"
 #include "session/defaults_table.h"
 #include "session/error_handler.h"
@@ -109,12 +108,7 @@ void clearScreenCommand(Session& session) {
 
 void showVersion(Session& session) { printLine(session, session.edition.version); }
 
-void toggleColumns(Session& session) {
-  if (session.state.wideScreen)
-    switchTo40Columns(SessionTerminal(session).terminal());
-  else
-    switchTo80Columns(SessionTerminal(session).terminal());
-}
+void toggleColumns(Session& session) { session.emulation->setColumns(session.state.wideScreen ? 40 : 80); }
 
 void exitCommand(Session& session) {
   beep(session);

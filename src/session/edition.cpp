@@ -99,7 +99,7 @@ Edition makeEarlier() {
   e.splitScreen = e.emulation = e.columnSwitch = e.changeDirectory = false;
   e.altKeySets = e.hangUp = e.cursorUpDownDelete = e.rate450 = false;
   e.deleteNulsWhenStripping = false;
-  e.plainDisplay = e.consoleCursorCodes = true;
+  e.plainDisplay = true;
   e.upgradeShortDefaults = false;
   e.exitFirstToneTicks = 50;
   e.noCallStart = "--";

@@ -25,10 +25,9 @@ struct Edition {
   bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
        altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;
   bool deleteNulsWhenStripping = true;
-  // Received bytes shown as the earlier console shows them: LF dropped, ESC a glyph.
+  // Received bytes shown as the earlier console shows them (LF dropped, ESC a glyph),
+  // and Left and Right sending its own cursor codes (29, 28): the plain display.
   bool plainDisplay = false;
-  // Left and Right send the console's own cursor codes (29, 28), not the prefix.
-  bool consoleCursorCodes = false;
   bool upgradeShortDefaults = true;
   // The file commands.
   bool altKeysAtFilePrompt = true;     // Alt-1..Alt-0 give their strings at the file prompt

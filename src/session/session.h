@@ -12,6 +12,7 @@
 #include "session/edition.h"
 #include "session/session_state.h"
 #include "session/setting_overrides.h"
+#include "session/terminal_emulation.h"
 
 namespace corvane {
 
@@ -27,6 +28,8 @@ struct Session {
   DefaultsTable defaults;
   // Settings the command line gave for this run.
   SettingOverrides commandLine;
+  // What shows received text, made by the program for the edition (program/wiring.h).
+  std::unique_ptr<TerminalEmulation> emulation;
 
   // The capture slot: the capture file, or a file a command borrows it for.
   std::unique_ptr<File> captureSlot;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "emulation/emulation_state.h"
 #include "platform/bytes.h"
 #include "session/comm_params.h"
+#include "session/terminal_modes.h"
 #include "session/transmission_record.h"
 
 namespace corvane {
@@ -47,9 +47,10 @@ struct DialingState {
   Bytes entryTyped;                                         // the entry being dialled, as typed without "+" or "-"
 };
 
-// The emulation's fields (terminal type, escape state, printout flag...) come from
-// EmulationState, so the emulation can be given its part alone.
-struct SessionState : EmulationState {
+// The emulation's modes (terminal type, width, printout flag...) come from
+// TerminalModes, so the emulation can be given its part alone; what it keeps for
+// itself (the sequence being read, the character set, the rendition) is its own.
+struct SessionState : TerminalModes {
   bool echoOn = false;
   bool messagesOn = false;
   Bytes printBuffer;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "emulation/screen_ops.h"
-#include "emulation/session_terminal.h"
 #include "platform/control_codes.h"
 #include "platform/failure.h"
 #include "session/error_handler.h"
@@ -157,7 +155,7 @@ void showDefaultsValue(Session& session, int entry, ByteView value) {
 void defaultsEditor(Session& session) {
   SessionState& st = session.state;
   Screen& screen = session.screen();
-  if (!st.wideScreen && session.edition.columnSwitch) switchTo80Columns(SessionTerminal(session).terminal());
+  if (!st.wideScreen && session.edition.columnSwitch) session.emulation->setColumns(80);
   const Bytes lineSpecBefore = st.lineSpec;
   const CommParams paramsBefore = st.commParams;
 

@@ -84,6 +84,15 @@ TEST_F(AnsiColour, ColumnSwitchForgetsTheColours) {
   EXPECT_EQ(written(1), (Colour{14, 1}));
 }
 
+// Alt-A, and the screens that go back to 80 columns, switch through the emulation too.
+TEST_F(AnsiColour, TheProgramsColumnSwitchForgetsTheColoursToo) {
+  push("\x1b[31;42m");
+  session().emulation->setColumns(40);
+  session().emulation->setColumns(80);
+  push("\x1b[1mx");
+  EXPECT_EQ(written(1), (Colour{14, 1}));
+}
+
 TEST_F(AnsiColour, CursorSaveAndRestore) {
   push("\x1b[u");
   EXPECT_EQ(cursor(), std::make_pair(1, 1)) << "nothing saved: nothing moves";
@@ -92,6 +101,20 @@ TEST_F(AnsiColour, CursorSaveAndRestore) {
   push("\x1b[H\x1b[u");
   EXPECT_EQ(cursor(), std::make_pair(5, 10)) << "restored as often as asked";
   EXPECT_EQ(remote().sentText(), "");
+}
+
+// The cursor CSI s saves is the remote side's; the one a command saves (savedRow,
+// savedColumn) is the program's, and neither moves the other.
+TEST_F(AnsiColour, TheRemoteSidesSavedCursorIsNotTheProgramsOwn) {
+  push("\x1b[5;10H\x1b[s");
+  screen().moveCursor(20, 30);
+  saveCursor(session());
+  push("\x1b[u");
+  EXPECT_EQ(cursor(), std::make_pair(5, 10));
+  EXPECT_EQ(std::make_pair(state().savedRow, state().savedColumn), std::make_pair(20, 30));
+  push("\x1b[12;40H\x1b[s\x1b[H");
+  restoreCursor(session());
+  EXPECT_EQ(cursor(), std::make_pair(20, 30));
 }
 
 TEST_F(AnsiColour, DeviceAttributesAreAnsweredAsIdentify) {

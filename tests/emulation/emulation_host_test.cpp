@@ -6,8 +6,7 @@
 
 #include <vector>
 
-#include "emulation/escape_interpreter.h"
-#include "emulation/printout.h"
+#include "emulation/classic_terminal.h"
 #include "headless_fixture.h"
 
 namespace corvane {
@@ -41,22 +40,14 @@ class EmulationAlone : public HeadlessFixture {
     platform.printers().setPrinterWidth("LPT1:", 255);
   }
 
-  // As the incoming path hands bytes over: ESC starts a sequence, the rest is text.
+  // As the incoming path hands bytes over, a byte at a time.
   void push(ByteView bytes) {
-    for (const char ch : bytes) {
-      if (state.inEscape) {
-        interpretEscape(terminal, static_cast<std::uint8_t>(ch));
-      } else if (ch == '\x1b') {
-        state.inEscape = true;
-      } else {
-        screen().writeText(ByteView(&ch, 1));
-      }
-    }
+    for (const char ch : bytes) engine.receive(ByteView(&ch, 1));
   }
 
-  EmulationState state;
+  TerminalModes state;
   TestHost host{platform.printers()};
-  Terminal terminal{state, platform.screen(), platform.line(), host};
+  ClassicTerminal engine{Terminal{state, platform.screen(), platform.line(), host}};
 };
 
 TEST_F(EmulationAlone, ColumnSwitchesTakeTheHostsColoursAndAskForRow25Only80Wide) {
@@ -96,7 +87,7 @@ TEST_F(EmulationAlone, PrinterEchoOpensTheHostsSlotAndReportsFailuresToIt) {
   push("\x1b[0i");
   EXPECT_EQ(host.printerFailures, (std::vector<ErrorCondition>{ErrorCondition::DeviceTimeout, ErrorCondition::OutOfPaper}));
   EXPECT_EQ(host.slot, nullptr);
-  EXPECT_FALSE(state.inEscape);
+  EXPECT_FALSE(engine.inEscape());
 }
 
 TEST_F(EmulationAlone, ALentSlotIsLeftAlone) {

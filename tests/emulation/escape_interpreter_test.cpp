@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "emulation/classic_terminal.h"
 #include "program/incoming.h"
 #include "session/screen_text.h"
 #include "session/session_fixture.h"
@@ -27,6 +28,9 @@ struct EmulationCase {
 
 void PrintTo(const EmulationCase& c, std::ostream* os) { *os << c.name; }
 
+// The session's engine, for what it keeps of the sequence being read.
+const ClassicTerminal& engineOf(Session& session) { return dynamic_cast<const ClassicTerminal&>(*session.emulation); }
+
 class Emulation : public SessionFixture, public ::testing::WithParamInterface<EmulationCase> {
  protected:
   void run(const std::vector<Bytes>& chunks) {
@@ -48,7 +52,7 @@ class Emulation : public SessionFixture, public ::testing::WithParamInterface<Em
     for (const auto& [r, text] : c.rows) EXPECT_EQ(row(r), text) << "row " << r << "\n" << screenDump();
     EXPECT_EQ(cursor(), c.cursor);
     EXPECT_EQ(remote().sentText(), c.answered);
-    EXPECT_FALSE(state().inEscape) << "the sequence ended";
+    EXPECT_FALSE(engineOf(session()).inEscape()) << "the sequence ended";
   }
 };
 
@@ -273,8 +277,8 @@ TEST_F(EmulationState, CursorAddressingFollowsTheWidth) {
 TEST_F(EmulationState, LongParameterTextAndManyParametersAreBounded) {
   state().terminalType = TerminalType::Ansi;
   push("\x1b[" + line(';', 400) + "m" + "\x1b[" + line('9', 600) + "C");
-  EXPECT_FALSE(state().inEscape);
-  EXPECT_TRUE(state().escape.atStart());
+  EXPECT_FALSE(engineOf(session()).inEscape());
+  EXPECT_TRUE(engineOf(session()).parser().atStart());
   // A count above 255 moves 255 cells: three rows and a quarter.
   EXPECT_EQ(cursor(), std::make_pair(4, 16));
 }

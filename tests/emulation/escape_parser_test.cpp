@@ -184,6 +184,41 @@ TEST(EscapeCommandParameters, DefaultsTakeThePlaceOfZeroAndOfMissingOnes) {
   EXPECT_EQ(cmd.parameter(kMaxParameters + 3, 9), 9) << "past the last kept";
 }
 
+// A sequence whole in a run takes the parser's fast path; byte by byte it takes the
+// driver. Both leave the same command, every field of it, whatever came before.
+TEST(EscapeParserPaths, WholeAndByteByByteGiveTheSameCommand) {
+  struct Case {
+    Dialect dialect;
+    Bytes before, sequence;  // after their ESC
+  };
+  const Case cases[] = {
+      {A, "", "[12;40H"},          {A, "[1;2;3;4m", "[H"},    {A, "[?1;2;3h", "[5n"},      {A, "[7;8;9m", "(0"},
+      {A, "[1;2m", ")B"},          {A, "[1;2m", "D"},         {A, "[3;4H", "[?25l"},       {A, "", "[;;;;;;;;;;;;m"},
+      {A, "[9;9;9m", "[99999;5f"}, {A, "(0", "[1?2m"},        {V, "Y%(", "H"},             {V, "H", "Y8 "},
+      {A, "[1;2;3m", "[" + Bytes(300, '1') + "H"},
+  };
+  for (const Case& c : cases) {
+    EscapeParser whole, bytewise;
+    bool ended = false;
+    for (EscapeParser* parser : {&whole, &bytewise}) {
+      if (c.before.empty()) continue;
+      parser->feedRun(c.before, c.dialect, ended);
+      ASSERT_TRUE(ended) << c.before;
+    }
+    EXPECT_EQ(whole.feedRun(c.sequence, c.dialect, ended), c.sequence.size()) << c.sequence;
+    EXPECT_TRUE(ended);
+    for (const char b : c.sequence) ended = bytewise.feed(static_cast<std::uint8_t>(b), c.dialect);
+    EXPECT_TRUE(ended);
+    const EscapeCommand& w = whole.command();
+    const EscapeCommand& b = bytewise.command();
+    EXPECT_EQ(describe(w), describe(b)) << c.sequence;
+    EXPECT_EQ(w.intermediate, b.intermediate) << c.sequence;
+    EXPECT_EQ(w.count, b.count) << c.sequence;
+    for (std::size_t i = 0; i < b.count; ++i) EXPECT_EQ(w.values[i], b.values[i]) << c.sequence << " value " << i;
+    EXPECT_EQ(w.text(), b.text()) << c.sequence;
+  }
+}
+
 // Alt-O can change the type while a sequence is open: an ANSI sequence in progress is
 // dropped and the byte read as the first after ESC; a VT52 address runs to its end.
 TEST(EscapeParserDialect, ChangeWhileASequenceIsOpen) {

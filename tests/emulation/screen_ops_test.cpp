@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "emulation/session_terminal.h"
 #include "session/screen_text.h"
 #include "session/session_fixture.h"
 
@@ -53,14 +52,14 @@ TEST_F(ScreenOps, ColumnSwitchesUseTheSettingsColoursAndClear) {
   state().background = 2;
   screen().setColours(15, 4);
   print(session(), "old text");
-  switchTo40Columns(SessionTerminal(session()).terminal());
+  session().emulation->setColumns(40);
   EXPECT_EQ(screen().width(), 40);
   EXPECT_FALSE(state().wideScreen);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(colour(12, 40), (Colour{6, 2}));
   EXPECT_EQ(screen().colours(), (Colour{6, 2}));
   EXPECT_EQ(row(25), "");
-  switchTo80Columns(SessionTerminal(session()).terminal());
+  session().emulation->setColumns(80);
   EXPECT_EQ(screen().width(), 80);
   EXPECT_TRUE(state().wideScreen);
   EXPECT_EQ(colour(12, 80), (Colour{6, 2}));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "screen_text.h"
 
 namespace corvane {
@@ -214,6 +217,49 @@ TEST(Screen, WriteTextUntilLeavesTheFirstStop) {
     EXPECT_EQ(s.writeTextUntil(c.text, c.stops), c.taken) << c.name;
     EXPECT_EQ(rowTrimmed(s, 1), c.row1) << c.name;
     EXPECT_EQ(rowTrimmed(s, 2), c.row2) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Each row leaving the top is told with its cells as they were, at the width of the
+// screen; a scroll that leaves row 1 in place, a scroll down and the clears tell nothing.
+TEST(Screen, RowsScrolledOffTheTopAreToldWithTheirCells) {
+  for (int width : {40, 80}) {
+    Screen s;
+    s.setTextMode(width);
+    std::vector<std::vector<Cell>> told;
+    s.setScrolledOff([&](std::span<const Cell> row) { told.emplace_back(row.begin(), row.end()); });
+    for (int r = 1; r <= 3; ++r) {
+      s.setColours(r, 7 - r);
+      s.moveCursor(r, 1);
+      s.writeText(std::string(1, static_cast<char>('A' + r - 1)));
+    }
+    s.setColours(7, 0);
+    s.scrollRows(2, 24, ScrollDirection::Up, Colour{});
+    s.scrollRows(1, 24, ScrollDirection::Down, Colour{});
+    s.clearRegion(1, 1, 24, width, Colour{});
+    s.clearScreen();
+    s.setTextMode(width);
+    EXPECT_TRUE(told.empty()) << width;
+
+    s.setColours(2, 5);
+    s.moveCursor(1, 1);
+    s.writeText("top");
+    s.scrollRows(1, 24, ScrollDirection::Up, Colour{});  // the emulation's line feed
+    s.moveCursor(24, 1);
+    s.writeText("\n");  // the console's new line
+    ASSERT_EQ(told.size(), 2u) << width;
+    ASSERT_EQ(told[0].size(), static_cast<std::size_t>(width));
+    EXPECT_EQ(told[0][0], (Cell{'t', Colour{2, 5}}));
+    EXPECT_EQ(told[0][2], (Cell{'p', Colour{2, 5}}));
+    EXPECT_EQ(told[0][3], (Cell{' ', Colour{7, 0}}));
+    EXPECT_EQ(told[1][0], (Cell{' ', Colour{7, 0}})) << "the blank row that came up to row 1";
+    EXPECT_EQ(rowTrimmed(s, 1), "");
   }
 }
 

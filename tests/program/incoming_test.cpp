@@ -27,7 +27,7 @@ struct ScreenCase {
   std::vector<std::pair<int, std::string>> rows;  // row number, text without trailing blanks
   std::pair<int, int> cursor;
   Bytes answered = {};
-  std::function<void(SessionState&)> setup = {};
+  std::function<void(Session&)> setup = {};
 };
 
 constexpr bool kCurrent = false;
@@ -41,7 +41,7 @@ TEST_P(IncomingScreen, ShowsChunks) {
   const ScreenCase& c = GetParam();
   Session& s = useEdition(c.earlier ? Edition::earlier() : Edition::current());
   s.state.terminalType = c.type;
-  if (c.setup) c.setup(s.state);
+  if (c.setup) c.setup(s);
   for (const Bytes& chunk : c.chunks) {
     remote().deliverNow(chunk);
     processIncoming(s);
@@ -70,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, "\xda\xc4\xbflqk"}}, {1, 7}},
         // The character set outlives a change of terminal type (Alt-O to none).
         ScreenCase{"GraphicsSetMapsWithTypeNoneToo", kCurrent, TerminalType::None, {"lqk\x1b\r\n"}, {{1, "\xda\xc4\xbf\x1b"}}, {2, 1},
-                   {}, [](SessionState& st) { st.graphicsSet = true; }},
+                   {}, [](Session& s) {
+                     s.state.terminalType = TerminalType::Ansi;
+                     s.emulation->receive("\x1b(0");
+                     s.emulation->cycleTerminalType();  // VT52
+                     s.emulation->cycleTerminalType();  // none
+                   }},
         ScreenCase{"Vt52AddressSplitAcrossChunks", kCurrent, TerminalType::Vt52, {"\x1bY", "%", "(X"}, {{6, "        X"}}, {6, 10}},
         ScreenCase{"StatusRequestSplitAcrossChunksIsAnswered", kCurrent, TerminalType::Ansi, {"ab\x1b[6", "n"}, {{1, "ab"}}, {1, 3},
                    "\x1b[1;3R"},
@@ -78,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"EarlierCrAloneStartsANewLine", kEarlier, TerminalType::None, {"ABC\rX"}, {{1, "ABC"}, {2, "X"}}, {2, 2}},
         ScreenCase{"EarlierLfAloneDoesNothing", kEarlier, TerminalType::None, {"AB\nC", "\n\nD"}, {{1, "ABCD"}, {2, ""}}, {1, 5}},
         ScreenCase{"EarlierBackspaceErasesLeft", kEarlier, TerminalType::None, {"ABC\bD"}, {{1, "ABD"}}, {1, 4}},
-        // The earlier edition interprets nothing, whatever the state says.
+        // The earlier edition interprets nothing, whatever the state says, and keeps no
+        // character set.
         ScreenCase{"EarlierShowsAClearSequenceAsText", kEarlier, TerminalType::Ansi, {"\x1b[2J"}, {{1, "\x1b[2J"}}, {1, 5}},
-        ScreenCase{"EarlierNeverMapsGraphics", kEarlier, TerminalType::None, {"lqk"}, {{1, "lqk"}}, {1, 4}, {},
-                   [](SessionState& st) { st.graphicsSet = true; }}),
+        ScreenCase{"EarlierNeverMapsGraphics", kEarlier, TerminalType::None, {"lqk"}, {{1, "lqk"}}, {1, 4}}),
     [](const ::testing::TestParamInfo<ScreenCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------------------------

@@ -33,7 +33,7 @@ class ProgramFixture : public HeadlessFixture {
 
   Session& make(const Edition& edition = Edition::current()) {
     session = std::make_unique<Session>(platform, edition);
-    wireTerminalSteps(*session);
+    wireSession(*session);
     return *session;
   }
   SessionState& state() { return session->state; }

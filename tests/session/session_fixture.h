@@ -16,7 +16,7 @@ class SessionFixture : public HeadlessFixture {
 
   Session& useEdition(const Edition& edition) {
     session_.emplace(platform, edition);
-    wireTerminalSteps(*session_);
+    wireSession(*session_);
     return *session_;
   }
   Session& session() {

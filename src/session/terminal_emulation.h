@@ -1,0 +1,31 @@
+// What the program asks of the terminal emulation, whichever engine runs it: received
+// text shown, the arrow keys' sequences, the switches of the terminal type and of the
+// width. The program makes the engine (program/wiring.h) and the session owns it.
+#pragma once
+#include <cstdint>
+
+#include "platform/bytes.h"
+
+namespace corvane {
+
+enum class CursorKey : std::uint8_t { Up, Down, Right, Left };
+
+class TerminalEmulation {
+ public:
+  virtual ~TerminalEmulation() = default;
+
+  // A run of received bytes, stripped and captured already: text, control codes and
+  // escape sequences, onto the screen. A sequence may go on in the next run. Answers
+  // go out on the line, whose failures are thrown; a failure of the printer goes to
+  // the error handler, which may send the program on elsewhere.
+  virtual void receive(ByteView bytes) = 0;
+  // What an arrow key sends to the remote side.
+  virtual Bytes cursorKey(CursorKey key) const = 0;
+  // Alt-O: the next terminal type.
+  virtual void cycleTerminalType() = 0;
+  // 80 or 40 columns: the screen cleared in the settings' colours, and at 80 row 25
+  // drawn again.
+  virtual void setColumns(int width) = 0;
+};
+
+}  // namespace corvane
