@@ -119,6 +119,39 @@ def main():
     write("hayes_commands", [bytes([n % 2]) + chunked(c.rstrip(b"\r"))[:257] for n, c in enumerate(commands)])
     names = literals("platform/dos_path_test.cpp", "platform/linux_file_system_test.cpp")
     write("dos_path", [chunked(a)[:257] + b for a, b in zip(names, names[1:] + names[:1])])
+    write_telnet_codec()
+
+
+def write_telnet_codec():
+    """Telnet peers that read when they like: a step byte (0 the peer sends a chunk, 1 it
+    takes 16 bytes a count of what waits for it, 2 the program types a chunk, 3 the line
+    reads up to 32 bytes a count and one), after a first byte: 1 telnet, 0 undecided."""
+    IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+
+    def sends(data):
+        return b"".join(b"\0" + bytes([len(data[i:i + 256]) - 1]) + data[i:i + 256] for i in range(0, len(data), 256))
+
+    def reads(times, size=255):
+        return bytes([3, size]) * times
+
+    def takes(times, count=255):
+        return bytes([1, count]) * times
+
+    def types(data):
+        return b"\2" + bytes([len(data) - 1]) + data
+
+    bbs = bytes([IAC, DO, 24, IAC, DO, 31, IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 0, IAC, WILL, 0, IAC, SB, 24, 1, IAC, SE])
+    storm = lambda *unit: bytes(unit) * (1500 // len(unit))
+    write("telnet_codec", [
+        b"\1" + sends(bbs) + reads(2) + takes(1) + sends(b"Welcome\r\n") + reads(1) + types(b"hi\r\xff"),
+        b"\0" + sends(bbs[:7]) + reads(1) + sends(bbs[7:20]) + reads(1, 3) + sends(bbs[20:]) + reads(2),
+        b"\0" + sends(b"raw text \xff\xfd\x18") + reads(1) + types(b"\xff\r"),
+        b"\1" + sends(storm(IAC, DO, 31)) + reads(20) + takes(2),
+        b"\1" + sends(storm(IAC, DO, 99) + storm(IAC, WILL, 42)) + reads(40),
+        b"\1" + sends(storm(IAC, DO, 31, IAC, DONT, 31) * 3) + reads(40) + types(b"\xff" * 200) + takes(8) + reads(20),
+        b"\1" + sends(storm(IAC, WILL, 1, IAC, WONT, 1) * 4) + reads(40, 7) + takes(3, 1) + reads(40),
+        b"\1" + sends(bytes([IAC, DO, 24]) + storm(IAC, SB, 24, 1, IAC, SE) * 3) + reads(60) + takes(1),
+    ])
 
 
 if __name__ == "__main__":

@@ -21,25 +21,31 @@
 #include "platform/failure.h"
 #include "platform/headless/virtual_clock.h"
 #include "platform/linux_clock.h"
+#include "support/hostile_telnet_host.h"
 #include "support/loopback_telnet_server.h"
 
 namespace corvane {
 namespace {
 
+using testing::HostileTelnetHost;
 using testing::LoopbackTelnetServer;
 
 class LinePoll : public Idle {
  public:
   LinePoll(const Clock& clock) : clock_(clock) {}
-  SerialLine* line = nullptr;
+  ModemLine* line = nullptr;
   void idle(std::optional<Micros> deadline) override {
     std::optional<Micros> wake = deadline;
     if (auto due = line->serviceDeadline(); due && (!wake || *due < *wake)) wake = due;
     Micros left = wake ? std::max<Micros>(0, *wake - clock_.now()) : 100'000;
     pollfd p{line->descriptor(), static_cast<short>((line->wantsInput() ? POLLIN : 0) | (line->wantsOutput() ? POLLOUT : 0)), 0};
-    ::poll(&p, p.fd >= 0 && p.events ? 1 : 0, static_cast<int>((std::min<Micros>(left, 100'000) + 999) / 1000));
+    ::poll(&p, p.fd >= 0 && p.events ? 1 : 0, static_cast<int>((left + 999) / 1000));
+    ++polls;
     line->service();
+    mostHeldForPeer = std::max(mostHeldForPeer, line->heldForPeer());
   }
+  std::uint64_t polls = 0;
+  std::size_t mostHeldForPeer = 0;
 
  private:
   const Clock& clock_;
@@ -111,6 +117,18 @@ class ModemLineTest : public ::testing::Test {
     return true;
   }
   void pause(Micros micros) { waitUntil(idle, clock, clock.now() + micros); }
+  // Keeps the modem at work, the program taking all it receives, until `done` (20
+  // seconds at most); a busy program never waits.
+  bool workUntil(const std::function<bool()>& done, bool busy = false) {
+    const Micros limit = clock.now() + 20'000'000;
+    while (!done()) {
+      if (clock.now() > limit) return false;
+      if (std::size_t n = line.pendingCount()) received_ += line.receiveBytes(n);
+      idle.mostHeldForPeer = std::max(idle.mostHeldForPeer, line.heldForPeer());
+      if (!busy) idle.idle(clock.now() + 20'000);
+    }
+    return true;
+  }
   // Without the dial-tone wait (S6=0), which only stands between these tests and the answer.
   std::string dialTo(int port) { return "ATS6=0DT127.0.0.1:" + std::to_string(port) + "\r"; }
 
@@ -308,6 +326,103 @@ TEST_F(ModemLineTest, APeerThatDoesNotNegotiateIsRawTcpBothWays) {
   EXPECT_EQ(receiveUntil("!"), "\r\nCONNECT 115200\r\nraw\xff\xfd\x18!");
   line.sendBytes("\xff\xff\r");
   EXPECT_EQ(receiveUntil("\r"), "\xff\xff\r") << "nothing doubled, nothing taken out";
+}
+
+std::string b(std::initializer_list<int> list) {
+  std::string out;
+  for (int c : list) out += static_cast<char>(c);
+  return out;
+}
+
+std::string repeated(const std::string& unit, std::size_t times) {
+  std::string out;
+  out.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += unit;
+  return out;
+}
+
+// A host that negotiates without end and reads nothing. Each change of an option is
+// answered once; what waits for the host stays within its bound, and once that is full
+// the host is left unread (TCP holds it back) and the program's waits cost nothing.
+// When the host reads at last, every answer reaches it, in order, with what the
+// program typed meanwhile, and the rest of the storm is read and answered, whether
+// the program waits or is too busy to.
+TEST_F(ModemLineTest, AHostThatNegotiatesWithoutEndAndNeverReadsIsAnsweredOncePerChange) {
+  constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+  const std::string willNaws = b({IAC, WILL, 31, IAC, SB, 31, 0, 80, 0, 24, IAC, SE});
+  const std::string doNaws = b({IAC, DO, 31}), dontNaws = b({IAC, DONT, 31}), wontNaws = b({IAC, WONT, 31});
+  const std::string willEcho = b({IAC, WILL, 1}), wontEcho = b({IAC, WONT, 1});
+  const std::string doEcho = b({IAC, DO, 1}), dontEcho = b({IAC, DONT, 1});
+  constexpr std::size_t kTimes = 200'000;
+  const struct {
+    const char* name;
+    std::string unit;  // sent kTimes
+    std::string answer;
+    bool stalls;  // the answers are more than TCP holds
+    bool busy;    // the program never waits once the host reads
+  } cases[] = {
+      {"do naws", doNaws, willNaws, false, false},
+      {"do an option refused", b({IAC, DO, 99}), b({IAC, WONT, 99}), false, false},
+      {"will an option refused", b({IAC, WILL, 42}), b({IAC, DONT, 42}), false, false},
+      {"do and dont naws", doNaws + dontNaws, repeated(willNaws + wontNaws, kTimes), true, false},
+      {"will and wont echo", willEcho + wontEcho, repeated(doEcho + dontEcho, kTimes), true, false},
+      {"will and wont echo, busy program", willEcho + wontEcho, repeated(doEcho + dontEcho, kTimes), true, true},
+  };
+  // The storm's end: a last request (answered IAC WILL BINARY) and data.
+  const std::string last = b({IAC, DO, 0}), lastAnswer = b({IAC, WILL, 0});
+  open();
+  line.sendBytes("ATE0\r");
+  receiveUntil("OK\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostileTelnetHost host(repeated(c.unit, kTimes) + last + "END");
+    line.sendBytes(dialTo(host.port()));
+    ASSERT_EQ(receiveUntil("CONNECT 115200\r\n"), "\r\nCONNECT 115200\r\n");
+    // Little held by the kernel, as for a host far away: the storm need not be megabytes.
+    int sendBuffer = 16384;
+    ::setsockopt(line.descriptor(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    host.startSending();
+    idle.mostHeldForPeer = 0;
+    std::string expected = c.answer + lastAnswer;
+    if (c.stalls) {
+      auto socketFull = [&] {
+        pollfd p{line.descriptor(), POLLOUT, 0};
+        return ::poll(&p, 1, 0) == 0;
+      };
+      ASSERT_TRUE(workUntil([&] { return !line.wantsInput() && socketFull(); })) << "the host is left unread";
+      EXPECT_TRUE(line.wantsOutput());
+      EXPECT_EQ(line.serviceDeadline(), std::nullopt) << "the wait is for the socket alone";
+      // A second of waiting is one wait, or nearly: nothing wakes it.
+      const std::uint64_t before = idle.polls;
+      const Micros end = clock.now() + 1'000'000;
+      while (clock.now() < end) idle.idle(end);
+      EXPECT_LE(idle.polls - before, 3u);
+      line.sendBytes("hello");
+    }
+    host.startReading();
+    ASSERT_TRUE(workUntil(
+        [&] {
+          return received_.find("END") != std::string::npos &&
+                 host.waitFor([&](const auto& s) { return s.received.size() >= expected.size() + (c.stalls ? 5 : 0); }, 0);
+        },
+        c.busy))
+        << host.state().received.size() << " bytes of " << expected.size() << " answers, the program got "
+        << ::testing::PrintToString(received_);
+    // What was typed may come between answers (none of them has its letters).
+    std::string got, typed;
+    for (char ch : host.state().received) (std::string_view("helo").find(ch) == std::string_view::npos ? got : typed) += ch;
+    EXPECT_EQ(typed, c.stalls ? "hello" : "") << "typed while the host read nothing";
+    EXPECT_TRUE(got == expected) << got.size() << " bytes of answers, " << expected.size() << " expected";
+    EXPECT_LE(idle.mostHeldForPeer, TelnetCodec::kHeldForPeer);
+    if (c.stalls) {
+      EXPECT_GT(idle.mostHeldForPeer, TelnetCodec::kHeldForPeer - 12) << "full while the host read nothing";
+    }
+    EXPECT_EQ(received_, "END") << "nothing of the negotiation reaches the program";
+    received_.clear();
+    line.closeLine();  // hangs up
+    open();
+    EXPECT_EQ(receiveUntil("NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+  }
 }
 
 // In command mode nothing touches the network, so a virtual clock shows the pacing.

@@ -137,14 +137,14 @@ std::size_t ModemLine::freeSpace() {
 bool ModemLine::transmitterEmpty() {
   pump();
   writePeer();
-  return fromProgram_.empty() && forPeer_.empty();
+  return fromProgram_.empty() && telnet_.forPeer().empty();
 }
 
 void ModemLine::sendBreak() {
   requireOpen("break");
   if (phase_ == Phase::Connected && online_) {
-    if (forPeer_.empty()) forPeerSince_ = clock_.now();
-    forPeer_ += telnet_.breakSignal();
+    if (telnet_.forPeer().empty()) forPeerSince_ = clock_.now();
+    telnet_.sendBreak();
     writePeer();
   }
   waitUntil(idle_, clock_, clock_.now() + ticksToMicros(3));
@@ -167,11 +167,12 @@ bool ModemLine::wantsInput() const {
 }
 
 bool ModemLine::wantsPeer() const {
-  return phase_ == Phase::Connected && online_ && toProgram_.size() < kHeldFromPeer && queue_.size() < kRefillBelow;
+  return phase_ == Phase::Connected && online_ && toProgram_.size() < kHeldFromPeer && queue_.size() < kRefillBelow &&
+         telnet_.decodable() > 0;
 }
 
 bool ModemLine::wantsOutput() const {
-  return phase_ == Phase::Connecting || (phase_ == Phase::Connected && !forPeer_.empty());
+  return phase_ == Phase::Connecting || (phase_ == Phase::Connected && !telnet_.forPeer().empty());
 }
 
 std::optional<Micros> ModemLine::serviceDeadline() const {
@@ -179,12 +180,13 @@ std::optional<Micros> ModemLine::serviceDeadline() const {
   auto consider = [&due](std::optional<Micros> t) {
     if (t && (!due || *t < *due)) due = t;
   };
-  if (forPeer_.size() < kHeldForPeer) consider(fromProgram_.nextDue());
+  if (phase_ != Phase::Connected || telnet_.encodable() > 0) consider(fromProgram_.nextDue());
   if (queue_.freeSpace() > 0) consider(toProgram_.nextDue());
   if (phase_ == Phase::LookingUp || phase_ == Phase::Connecting) consider(dialDeadline_);
   if (phase_ == Phase::Answering) consider(answerAt_);
   if (escapeCount_ == 3) consider(escapeAt_ + settings_.registers[ModemSettings::kGuardTime] * kSecond / 50);
-  if (phase_ == Phase::Connected && !forPeer_.empty()) consider(forPeerSince_ + kGatherOutput);
+  // What waits for the peer is not a deadline: the wait watches the socket (wantsOutput),
+  // and one that is full wakes nobody until it takes more.
   return due;
 }
 
@@ -210,8 +212,9 @@ void ModemLine::pump() {
       result(outcome_);
     }
   }
-  if (forPeer_.size() < kHeldForPeer || phase_ != Phase::Connected) {
-    Bytes bytes = fromProgram_.take(now, kHeldForPeer);
+  // On line, no more than what fits for the peer: the rest waits on the wire.
+  if (const std::size_t most = phase_ == Phase::Connected ? telnet_.encodable() : Bytes::npos; most > 0) {
+    Bytes bytes = fromProgram_.take(now, most);
     if (!bytes.empty()) fromProgram(bytes, now);
   }
   if (phase_ == Phase::Connected) {
@@ -234,14 +237,15 @@ void ModemLine::service() {
   writePeer();  // the program waits: nothing is gathered any longer
 }
 
-void ModemLine::gatherForPeer(ByteView bytes, Micros now) {
-  if (forPeer_.empty()) forPeerSince_ = now;
-  forPeer_ += bytes;
+void ModemLine::gatherForPeer(ByteView data, Micros now) {
+  if (telnet_.forPeer().empty()) forPeerSince_ = now;
+  telnet_.encode(data);
   if (peerOutputDue(now)) writePeer();
 }
 
 bool ModemLine::peerOutputDue(Micros now) const {
-  return !forPeer_.empty() && (forPeer_.size() >= kGatherAtMost || now - forPeerSince_ >= kGatherOutput);
+  const std::size_t waiting = telnet_.forPeer().size();
+  return waiting > 0 && (now - forPeerSince_ >= kGatherOutput || (!peerBlocked_ && waiting >= kGatherAtMost));
 }
 
 void ModemLine::fromProgram(ByteView bytes, Micros now) {
@@ -259,7 +263,7 @@ void ModemLine::fromProgram(ByteView bytes, Micros now) {
       commandByte(c);
     }
   }
-  if (!data.empty() && phase_ == Phase::Connected) gatherForPeer(telnet_.encode(data), now);
+  if (!data.empty() && phase_ == Phase::Connected) gatherForPeer(data, now);
 }
 
 void ModemLine::onlineByte(char c, Micros now) {
@@ -410,16 +414,19 @@ void ModemLine::dialFailed(ModemResult r) {
 
 void ModemLine::readPeer() {
   char buffer[4096];
-  while (phase_ == Phase::Connected && toProgram_.size() < kHeldFromPeer) {
-    ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+  // No more than the answers to it can fit in what waits for the peer.
+  while (phase_ == Phase::Connected && toProgram_.size() < kHeldFromPeer && telnet_.decodable() > 0) {
+    ssize_t n = ::recv(socket_, buffer, std::min(sizeof buffer, telnet_.decodable()), 0);
     if (n > 0) {
-      TelnetCodec::Decoded decoded = telnet_.decode(ByteView(buffer, static_cast<std::size_t>(n)));
-      if (forPeer_.empty()) forPeerSince_ = clock_.now();
-      forPeer_ += decoded.replies;
+      const std::size_t waiting = telnet_.forPeer().size();
+      Bytes data = telnet_.decode(ByteView(buffer, static_cast<std::size_t>(n)));
       if (dataMask_ != '\xff')
-        for (char& c : decoded.data) c &= dataMask_;
-      toProgram(decoded.data);
-      if (!decoded.replies.empty()) writePeer();
+        for (char& c : data) c &= dataMask_;
+      toProgram(data);
+      if (telnet_.forPeer().size() > waiting) {
+        if (waiting == 0) forPeerSince_ = clock_.now();
+        writePeer();  // answers are not gathered
+      }
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -429,14 +436,20 @@ void ModemLine::readPeer() {
 }
 
 void ModemLine::writePeer() {
-  while (phase_ == Phase::Connected && !forPeer_.empty()) {
-    ssize_t n = ::send(socket_, forPeer_.data(), forPeer_.size(), MSG_NOSIGNAL);
+  while (phase_ == Phase::Connected && !telnet_.forPeer().empty()) {
+    const ByteView waiting = telnet_.forPeer();
+    ssize_t n = ::send(socket_, waiting.data(), waiting.size(), MSG_NOSIGNAL);
     if (n > 0) {
-      forPeer_.erase(0, static_cast<std::size_t>(n));
+      telnet_.sent(static_cast<std::size_t>(n));
+      peerBlocked_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      peerBlocked_ = true;
+      forPeerSince_ = clock_.now();
+      return;
+    }
     peerGone();
   }
 }
@@ -452,7 +465,8 @@ void ModemLine::dropConnection() {
   socket_ = -1;
   phase_ = Phase::Idle;
   online_ = false;
-  forPeer_.clear();
+  telnet_ = TelnetCodec();
+  peerBlocked_ = false;
   escapeCount_ = 0;
 }
 

@@ -26,9 +26,9 @@ class ModemLine final : public SerialLine, private ModemActions {
   static constexpr int kDefaultPort = 23;
   static constexpr std::size_t kOutputLimit = 4096;
   // Bytes from the peer held for the wire; beyond this the socket is left unread, so
-  // the peer is held back by TCP and nothing is lost.
+  // the peer is held back by TCP and nothing is lost. (Likewise when what waits for the
+  // peer reaches TelnetCodec::kHeldForPeer.)
   static constexpr std::size_t kHeldFromPeer = 4096;
-  static constexpr std::size_t kHeldForPeer = 65536;
   static constexpr Micros kStalledOutput = 10'000'000;
   // As with a tty line, the peer is read only once fewer bytes than this wait in the
   // queue: a burst then costs one read per queueful, not one per look at the queue.
@@ -36,7 +36,9 @@ class ModemLine final : public SerialLine, private ModemActions {
   // While the program is busy, what it sends is gathered this long (or up to this many
   // bytes) before it goes to the peer: a TCP send costs far more than a write to a tty,
   // and a busy program sends small things often (its XOFF and XON for every queueful).
-  // Once the program waits, everything goes at once.
+  // Once the program waits, everything goes at once. A socket that has refused a write
+  // is tried again when it is writable (the idle wait watches for that), or by a busy
+  // program every kGatherOutput.
   static constexpr Micros kGatherOutput = 2'000;
   static constexpr std::size_t kGatherAtMost = 1024;
   // Programs count the wait for a modem's answer in character times: the redial reads
@@ -70,6 +72,8 @@ class ModemLine final : public SerialLine, private ModemActions {
   // For tests: connected to a peer (on line or in command mode after "+++").
   bool connected() const { return phase_ == Phase::Connected; }
   bool onLine() const { return connected() && online_; }
+  // For tests: the bytes waiting for the peer.
+  std::size_t heldForPeer() const { return telnet_.forPeer().size(); }
 
  private:
   // Answering: the dial's outcome is known (a connection, or a result) and is told once
@@ -94,7 +98,7 @@ class ModemLine final : public SerialLine, private ModemActions {
   bool wantsPeer() const;
   void readPeer();
   void writePeer();
-  void gatherForPeer(ByteView bytes, Micros now);
+  void gatherForPeer(ByteView data, Micros now);
   bool peerOutputDue(Micros now) const;
   void peerGone();
   void dropConnection();
@@ -130,9 +134,9 @@ class ModemLine final : public SerialLine, private ModemActions {
   Micros answerAt_ = 0;
   ModemResult outcome_ = ModemResult::NoCarrier;
   int socket_ = -1;
-  TelnetCodec telnet_;
-  Bytes forPeer_;
+  TelnetCodec telnet_;  // with what waits for the peer
   Micros forPeerSince_ = 0;
+  bool peerBlocked_ = false;  // the socket refused the last write
 
   // "+++": the escape characters seen after a guard time of silence, and when.
   int escapeCount_ = 0;

@@ -7,9 +7,10 @@ namespace {
 constexpr std::size_t kMaxSubnegotiation = 64;
 constexpr std::uint8_t kSend = 1, kIs = 0;
 
-void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
-  for (std::uint8_t b : bytes) out += static_cast<char>(b);
-}
+// Every command of the peer takes 3 bytes at least and draws 12 bytes of answer at
+// most (WILL NAWS and the window size). So n bytes complete ceil(n/3) commands at
+// most, one begun in an earlier chunk included, and draw 12 bytes for each.
+constexpr std::size_t kShortestCommand = 3, kLongestAnswer = 12;
 
 bool weWill(std::uint8_t option) {
   return option == TelnetCodec::kBinary || option == TelnetCodec::kSuppressGoAhead ||
@@ -22,38 +23,44 @@ bool weAccept(std::uint8_t option) {
 
 }  // namespace
 
-TelnetCodec::Decoded TelnetCodec::decode(ByteView received) {
-  Decoded out;
+std::size_t TelnetCodec::decodable() const {
+  if (mode_ == Mode::Raw) return Bytes::npos;  // nothing to answer
+  return room() / kLongestAnswer * kShortestCommand;
+}
+
+std::size_t TelnetCodec::encodable() const {
+  return mode_ == Mode::Telnet ? room() / 2 : room();  // IAC doubled, CR NUL
+}
+
+Bytes TelnetCodec::decode(ByteView received) {
   if (mode_ == Mode::Undecided && !received.empty()) {
     // A telnet server opens with a negotiation; anything else is a plain TCP peer.
     const auto first = static_cast<std::uint8_t>(received[0]);
     const bool negotiates = first == kIac && (received.size() < 2 || static_cast<std::uint8_t>(received[1]) >= kSb);
     mode_ = negotiates ? Mode::Telnet : Mode::Raw;
   }
-  if (mode_ != Mode::Telnet) {
-    out.data = Bytes(received);
-    return out;
-  }
+  if (mode_ != Mode::Telnet) return Bytes(received);
+  Bytes data;
   for (char ch : received) {
     const auto c = static_cast<std::uint8_t>(ch);
     switch (state_) {
       case State::DataAfterCr:
         state_ = State::Data;
         // Without BINARY a CR is sent as CR NUL: the NUL is not data.
-        if (c == 0 && !theirs_[kBinary]) break;
+        if (c == 0 && !them_[kBinary].enabled) break;
         [[fallthrough]];
       case State::Data:
         if (c == kIac) {
           state_ = State::Iac;
         } else {
-          out.data += ch;
+          data += ch;
           if (c == '\r') state_ = State::DataAfterCr;
         }
         break;
       case State::Iac:
         state_ = State::Data;
         if (c == kIac) {
-          out.data += ch;
+          data += ch;
         } else if (c >= kWill) {
           verb_ = c;
           state_ = State::Option;
@@ -64,7 +71,7 @@ TelnetCodec::Decoded TelnetCodec::decode(ByteView received) {
         // Any other command (NOP, GA, AYT...) asks nothing of a terminal.
         break;
       case State::Option:
-        command(verb_, c, out.replies);
+        command(verb_, c);
         state_ = State::Data;
         break;
       case State::Sub:
@@ -76,7 +83,7 @@ TelnetCodec::Decoded TelnetCodec::decode(ByteView received) {
         break;
       case State::SubIac:
         if (c == kSe) {
-          subnegotiation(out.replies);
+          subnegotiation();
           state_ = State::Data;
         } else {
           if (sub_.size() < kMaxSubnegotiation) sub_ += ch;  // IAC IAC inside
@@ -85,72 +92,66 @@ TelnetCodec::Decoded TelnetCodec::decode(ByteView received) {
         break;
     }
   }
-  return out;
+  return data;
 }
 
-void TelnetCodec::command(std::uint8_t verb, std::uint8_t option, Bytes& replies) {
+void TelnetCodec::command(std::uint8_t verb, std::uint8_t option) {
   switch (verb) {
     case kDo:
-      if (weWill(option)) {
-        if (!mine_[option]) {
-          mine_[option] = true;
-          append(replies, {kIac, kWill, option});
-        }
-        if (option == kWindowSize) append(replies, {kIac, kSb, kWindowSize, 0, 80, 0, 24, kIac, kSe});
-      } else {
-        append(replies, {kIac, kWont, option});
-      }
-      break;
     case kDont:
-      if (mine_[option]) {
-        mine_[option] = false;
-        append(replies, {kIac, kWont, option});
-      }
+      // The window size goes with the agreement to tell it.
+      if (answer(us_[option], verb == kDo, weWill(option), kWill, kWont, option) && option == kWindowSize)
+        queue({kIac, kSb, kWindowSize, 0, 80, 0, 24, kIac, kSe});
       break;
     case kWill:
-      if (weAccept(option)) {
-        if (!theirs_[option]) {
-          theirs_[option] = true;
-          append(replies, {kIac, kDo, option});
-        }
-      } else {
-        append(replies, {kIac, kDont, option});
-      }
-      break;
     case kWont:
-      if (theirs_[option]) {
-        theirs_[option] = false;
-        append(replies, {kIac, kDont, option});
-      }
+      answer(them_[option], verb == kWill, weAccept(option), kDo, kDont, option);
       break;
   }
 }
 
-void TelnetCodec::subnegotiation(Bytes& replies) {
+// The peer asks for the option on (enable) or off. On is agreed to when this end is
+// willing and refused once otherwise; off is always agreed to. Only a change is told.
+// True when the option has just been turned on.
+bool TelnetCodec::answer(Side& side, bool enable, bool willing, std::uint8_t yes, std::uint8_t no,
+                         std::uint8_t option) {
+  if (enable == side.enabled) return false;
+  if (enable && !willing) {
+    if (!side.refused) queue({kIac, no, option});
+    side.refused = true;
+    return false;
+  }
+  side.enabled = enable;
+  queue({kIac, enable ? yes : no, option});
+  return enable;
+}
+
+void TelnetCodec::subnegotiation() {
+  // Asked for the terminal type once agreed to tell it.
   if (sub_.size() >= 2 && static_cast<std::uint8_t>(sub_[0]) == kTerminalType &&
-      static_cast<std::uint8_t>(sub_[1]) == kSend) {
-    append(replies, {kIac, kSb, kTerminalType, kIs});
-    replies += "ANSI";
-    append(replies, {kIac, kSe});
+      static_cast<std::uint8_t>(sub_[1]) == kSend && us_[kTerminalType].enabled) {
+    queue({kIac, kSb, kTerminalType, kIs, 'A', 'N', 'S', 'I', kIac, kSe});
   }
 }
 
-Bytes TelnetCodec::encode(ByteView data) const {
-  if (mode_ != Mode::Telnet) return Bytes(data);
-  Bytes out;
-  out.reserve(data.size() + data.size() / 8);
+void TelnetCodec::queue(std::initializer_list<std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) forPeer_ += static_cast<char>(b);
+}
+
+void TelnetCodec::encode(ByteView data) {
+  if (mode_ != Mode::Telnet) {
+    forPeer_ += data;
+    return;
+  }
   for (char ch : data) {
-    out += ch;
-    if (static_cast<std::uint8_t>(ch) == kIac) out += ch;
-    if (ch == '\r' && !mine_[kBinary]) out += '\0';
+    forPeer_ += ch;
+    if (static_cast<std::uint8_t>(ch) == kIac) forPeer_ += ch;
+    if (ch == '\r' && !us_[kBinary].enabled) forPeer_ += '\0';
   }
-  return out;
 }
 
-Bytes TelnetCodec::breakSignal() const {
-  Bytes out;
-  if (mode_ == Mode::Telnet) append(out, {kIac, kBreak});
-  return out;
+void TelnetCodec::sendBreak() {
+  if (mode_ == Mode::Telnet) queue({kIac, kBreak});
 }
 
 }  // namespace corvane
