@@ -30,7 +30,6 @@ void Screen::setTextMode(int width) {
 void Screen::clearScreen() {
   const Code blank = static_cast<Code>(attribute_ | ' ');
   for (auto& row : cells_) row.fill(blank);
-  markRows(1, kRows);
   ++version_;
   row_ = column_ = 1;
 }
@@ -99,7 +98,6 @@ std::size_t Screen::writeTextUntil(ByteView bytes, std::uint32_t stops) {
     do {
       *out++ = static_cast<Code>(attribute | *p++);
     } while (p < stop && !isControlIn(special, *p));
-    markRow(row_);
     column_ += static_cast<int>(out - first);
     if (column_ > width_) newLine();
   }
@@ -128,7 +126,6 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
     blankRow = firstRow;
   }
   rowCells(blankRow).fill(static_cast<Code>(attributeOf(colour) | ' '));
-  markRows(firstRow, lastRow);
   ++version_;
 }
 
@@ -146,7 +143,6 @@ void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour
   const Code blank = static_cast<Code>(attributeOf(colour) | ' ');
   for (int r = top; r <= bottom; ++r) {
     if (left <= right) std::fill(rowCells(r).begin() + left - 1, rowCells(r).begin() + right, blank);
-    markRow(r);
   }
   ++version_;
 }

@@ -84,8 +84,6 @@ class Screen {
   const Row& rowCodes(int row) const { return rowCells(row); }
   // Increases on every change of cells, cursor or mode; a renderer draws when it moved.
   std::uint64_t version() const { return version_; }
-  bool rowDirty(int row) const { return (dirty_ >> (row - 1) & 1u) != 0; }
-  void clearDirty() { dirty_ = 0; }
 
  private:
   static Code attributeOf(Colour colour);
@@ -95,9 +93,6 @@ class Screen {
   void newLine();
   // The row kept at cells_[stored] told to the scrolled-off listener.
   void tellScrolledOff(std::uint8_t stored) const;
-  void markRow(int row) { dirty_ |= 1u << (row - 1); }
-  // Rows first to last (1-based, first <= last) marked at once.
-  void markRows(int first, int last) { dirty_ |= ((2u << (last - first)) - 1u) << (first - 1); }
 
   Row& rowCells(int row) { return cells_[rowOrder_[row - 1]]; }
   const Row& rowCells(int row) const { return cells_[rowOrder_[row - 1]]; }
@@ -107,7 +102,6 @@ class Screen {
   std::array<Row, kRows> cells_{};
   std::array<std::uint8_t, kRows> rowOrder_{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
                                             13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-  std::uint32_t dirty_ = 0;  // bit r-1 for row r
   int width_ = 80;
   int row_ = 1, column_ = 1;
   bool cursorVisible_ = true;
