@@ -10,8 +10,8 @@
 #include "transfer/file_prompt.h"
 #include "transfer/text_lines.h"
 #include "transfer/transmission.h"
-#include "transfer/xmodem_receive.h"
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 namespace corvane {
 
@@ -160,7 +160,7 @@ void receiveCommand(Session& session) {
   startCapture(session);
   if (st.receiveMode != TransferMode::Xmodem) return;
   try {
-    receiveXmodem(session);
+    receiveFile(session, kXmodem);
   } catch (...) {
     if (st.captureOn) endCapture(session);
     throw;

@@ -12,7 +12,8 @@
 #include "session/resume.h"
 #include "session/screen_text.h"
 #include "session/status_line.h"
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 namespace corvane {
 
@@ -280,8 +281,8 @@ void finish(Session& session, ByteView screenText, ByteView notice) {
   if (st.messagesOn) session.line().sendBytes(notice);
 }
 
-void afterXmodem(Session& session, XmodemSendEnd end) {
-  if (end == XmodemSendEnd::Ended) {
+void afterXmodem(Session& session, TransferEnd end) {
+  if (end == TransferEnd::Ended) {
     endTransmission(session);
   } else {
     stopTransmission(session);
@@ -330,7 +331,7 @@ void startTransmission(Session& session, OpenedFile opened) {
   }
   st.transmitting = true;
   if (mode == TransferMode::Xmodem) {
-    afterXmodem(session, sendXmodem(session));
+    afterXmodem(session, sendFile(session, kXmodem));
     return;
   }
   if (mode == TransferMode::Binary) printLine(session, "(sending file as binary...)");
@@ -347,7 +348,7 @@ bool transmissionPass(Session& session) {
   SessionState& st = session.state;
   if (!st.transmitting) return false;
   if (st.transmitMode == TransferMode::Xmodem) {
-    afterXmodem(session, cancelXmodemSend(session));
+    afterXmodem(session, cancelSend(session, kXmodem));
     return true;
   }
   if (!st.transmission) return false;

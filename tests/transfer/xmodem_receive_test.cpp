@@ -1,6 +1,7 @@
 // The XMODEM receiver on the headless platform: blocks judged, answered and written,
 // its waits in virtual time, cancels both ways, failures of the line and the disk.
-#include "transfer/xmodem_receive.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 #include <gmock/gmock.h>
 
@@ -28,7 +29,7 @@ class XmodemReceive : public XmodemFixture {
     for (const auto& chunk : chunks) remote().deliver(at += gap, chunk);
   }
   void receive() {
-    ASSERT_FALSE(runUntilScriptEnds([&] { receiveXmodem(session()); })) << screenText();
+    ASSERT_FALSE(runUntilScriptEnds([&] { receiveFile(session(), kXmodem); })) << screenText();
   }
   std::string received() {
     session().captureSlot->close();
@@ -167,7 +168,7 @@ TEST_F(XmodemReceive, TwelveBadBlocksInARowCancelButAGoodOneStartsTheCountAgain)
   for (int i = 0; i < 12; ++i) chunks.push_back(bad.replace(1, 2, {3, static_cast<char>(252)}));
   chunks.push_back(block(4));  // never asked for
   deliverEach(chunks, millis(200));  // each after the NAK of the one before
-  EXPECT_TRUE(runUntilScriptEnds([&] { receiveXmodem(session()); }) == false);
+  EXPECT_TRUE(runUntilScriptEnds([&] { receiveFile(session(), kXmodem); }) == false);
   EXPECT_EQ(sent(), seq({NAK, ACK}) + std::string(11, NAK) + ACK + std::string(12, NAK) + CAN);
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
   EXPECT_EQ(received(), blocks(2));
@@ -209,7 +210,7 @@ TEST_F(XmodemReceive, Block128WithoutItsSohIsTakenByItsNumber) {
 }
 
 TEST_F(XmodemReceive, WithoutASenderElevenNaksThenCancel) {
-  EXPECT_FALSE(runUntilScriptEnds([&] { receiveXmodem(session()); }));
+  EXPECT_FALSE(runUntilScriptEnds([&] { receiveFile(session(), kXmodem); }));
   const std::vector<double> naks = sendTimes(NAK);
   ASSERT_EQ(naks.size(), 11u);
   EXPECT_DOUBLE_EQ(naks[0], 0);
@@ -244,6 +245,18 @@ TEST_F(XmodemReceive, GarbageBeforeTheStartIsPurgedAndNaked) {
   remote().deliver(seconds(11.1), std::string(1, EOT));
   receive();
   EXPECT_EQ(sent(), seq({NAK, NAK, ACK, ACK}));
+  EXPECT_EQ(received(), blocks(1));
+}
+
+// After the NAK for what was no block nothing is read until the period is over: a block
+// arriving meanwhile waits on the line and is taken whole at the period's end.
+TEST_F(XmodemReceive, ABlockArrivingWhileThePeriodRunsIsTakenAtItsEnd) {
+  remote().deliver(millis(100), "+++");
+  remote().deliver(seconds(5), block(1));
+  remote().deliver(seconds(10.5), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, NAK, ACK, ACK}));
+  EXPECT_DOUBLE_EQ(sendTimes(ACK)[0], 10);
   EXPECT_EQ(received(), blocks(1));
 }
 
