@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.captureSlot = files.open("RECV.BIN", OpenMode::Records);
   state.captureFileName = "RECV.BIN";
   state.captureOn = true;
-  state.receiveMode = TransferMode::Xmodem;
+  state.protocolReceiving = true;
 
   std::size_t delivered = 0;
   auto sendNext = [&](Micros at) {

@@ -145,7 +145,7 @@ TransferEnd sending(Session& session, const Driver& driver, Steps&& steps) {
   try {
     steps();
   } catch (const Failure& failure) {
-    const ResumePoint point = handleFailure(session, failure, FailureSite::XmodemTransmit);
+    const ResumePoint point = handleFailure(session, failure, FailureSite::ProtocolTransmit);
     if (!driver.ending() || point != ResumePoint::TerminalLoop) throw Resume{point};
   }
   return driver.whole() ? TransferEnd::Ended : TransferEnd::Stopped;
@@ -174,10 +174,10 @@ void receiveFile(Session& session, const ProtocolKind& kind) {
       driver.run(*protocol);
       next = Next::Over;
     } catch (const Failure& failure) {
-      const ResumePoint point = handleFailure(session, failure, FailureSite::XmodemReceive);
-      if (point == ResumePoint::XmodemReceiveGoesOn) {
+      const ResumePoint point = handleFailure(session, failure, FailureSite::ProtocolReceive);
+      if (point == ResumePoint::ProtocolReceiveGoesOn) {
         next = driver.ending() ? Next::Over : Next::Resume;
-      } else if (point == ResumePoint::XmodemReceiveCancel) {
+      } else if (point == ResumePoint::ProtocolReceiveCancel) {
         next = driver.ending() ? Next::Over : Next::Cancel;
       } else if (point == ResumePoint::TerminalLoop) {
         next = Next::Over;

@@ -55,14 +55,15 @@ int main(int argc, char** argv) {
     if (mode == "receive") {
       session.captureSlot = files.open(name, OpenMode::Records);
       session.state.captureOn = true;
-      session.state.receiveMode = TransferMode::Xmodem;
+      session.state.protocolReceiving = true;
       receiveFile(session, kXmodem);
       session.captureSlot->close();
       whole = receivedWhole(platform.screen());
     } else {
       session.transmitSlot = files.open(name, OpenMode::Records);
       session.state.transmitting = true;
-      session.state.transmitMode = TransferMode::Xmodem;
+      session.state.transmission.emplace();
+      session.state.transmission->option = 'X';
       whole = sendFile(session, kXmodem) == TransferEnd::Ended;
       session.transmitSlot->close();
     }

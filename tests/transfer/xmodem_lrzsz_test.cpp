@@ -68,7 +68,7 @@ class XmodemWithLrzsz : public ::testing::Test {
     openLine(peer);
     session.captureSlot = files.open("RECV.BIN", OpenMode::Records);
     session.state.captureOn = true;
-    session.state.receiveMode = TransferMode::Xmodem;
+    session.state.protocolReceiving = true;
     receiveFile(session, kXmodem);
     session.captureSlot->close();
     session.captureSlot.reset();
@@ -87,7 +87,8 @@ class XmodemWithLrzsz : public ::testing::Test {
     openLine(peer);
     session.transmitSlot = files.open("SEND.BIN", OpenMode::Records);
     session.state.transmitting = true;
-    session.state.transmitMode = TransferMode::Xmodem;
+    session.state.transmission.emplace();
+    session.state.transmission->option = 'X';
     EXPECT_EQ(sendFile(session, kXmodem), TransferEnd::Ended) << screen();
     session.transmitSlot->close();
     session.transmitSlot.reset();
