@@ -8,7 +8,8 @@
 #include "platform/headless/headless_platform.h"
 #include "session/resume.h"
 #include "session/session.h"
-#include "transfer/xmodem_receive.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 using namespace corvane;
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   session.captureSlot = files.open("RECV.BIN", OpenMode::Records);
   state.captureFileName = "RECV.BIN";
   state.captureOn = true;
-  state.receiveMode = TransferMode::Xmodem;
+  state.protocolReceiving = true;
 
   std::size_t delivered = 0;
   auto sendNext = [&](Micros at) {
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   platform.remote().setResponder([&](ByteView, Micros arrived) { sendNext(arrived); });
   try {
-    receiveXmodem(session);
+    receiveFile(session, kXmodem);
   } catch (const Resume&) {
   } catch (const HeadlessScriptEnded&) {
   }

@@ -27,8 +27,8 @@ enum class FailureSite : int {
   ScreenDumpWriting = 345,
   Capture = 350,
   Transmission = 360,
-  XmodemReceive = 370,
-  XmodemTransmit = 380,
+  ProtocolReceive = 370,         // a file protocol (XMODEM) receiving
+  ProtocolTransmit = 380,        // and sending
   KeyDirectory = 620,            // the key file opened, read or written by Alt-J/Alt-K
   AltKeysLoadOpening = 630,
   AltKeysSaveOpening = 640,

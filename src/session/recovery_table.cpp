@@ -16,7 +16,6 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   using C = ErrorCondition;
   using S = FailureSite;
   using P = ResumePoint;
-  const bool xmodemReceive = state.receiveMode == TransferMode::Xmodem;
 
   // Rules 1-4 (the defaults file's opening, its pairs, the printer width) are not
   // failures here: reading the file answers an outcome, and a refused width is kept out.
@@ -33,15 +32,15 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
   if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
   if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
-  if (c == C::DeviceIoError && site == S::IncomingData && !xmodemReceive) return {kLineLostRule, P::TerminalLoop};
-  if (c == C::DeviceIoError) return {12, xmodemReceive ? P::XmodemReceiveGoesOn : P::TerminalLoop};
+  if (c == C::DeviceIoError && site == S::IncomingData && !state.protocolReceiving) return {kLineLostRule, P::TerminalLoop};
+  if (c == C::DeviceIoError) return {12, state.protocolReceiving ? P::ProtocolReceiveGoesOn : P::TerminalLoop};
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
   if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};
   if (site == S::DirectoryListing) return {15, P::EndOfListing};
   // corvane.def that cannot be written is a matter of the drive, whatever the reason.
   if (site == S::DefaultsFileWriting && (c == C::DiskFull || c == C::DiskMediaError))
     return {20, P::RestartFromKeyStrings};
-  if (c == C::DiskFull && xmodemReceive) return {16, P::XmodemReceiveCancel};
+  if (c == C::DiskFull && state.protocolReceiving) return {16, P::ProtocolReceiveCancel};
   // A file the program writes on its own (the key file, an Alt-key set): its command
   // ends there, and the terminal goes on.
   if (c == C::DiskFull && (site == S::KeyStringsLoading || site == S::KeyDirectory || site == S::AltKeysSaveWriting ||

@@ -26,8 +26,8 @@ enum class ResumePoint {
   DefaultsEditorDisplay,
   DirectoryRevisePrompt,
   EndOfListing,
-  XmodemReceiveGoesOn,
-  XmodemReceiveCancel,
+  ProtocolReceiveGoesOn,  // a protocol receive waits for the sender again
+  ProtocolReceiveCancel,  // a protocol receive cancels from this side
   ReceiveCommandEndsCapture,
   EndOfScreenDump,
   FileSpecPrompt,

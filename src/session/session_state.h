@@ -11,8 +11,6 @@
 
 namespace corvane {
 
-enum class TransferMode { Text, Paced, Binary, Xmodem };
-
 struct StripPair {
   char strip = 0;
   Bytes replacement;  // empty, or one byte
@@ -55,10 +53,11 @@ struct SessionState : TerminalModes {
   bool messagesOn = false;
   Bytes printBuffer;
   bool captureOn = false;
+  // A file protocol receives into the capture file: a fault on the line lets it go on,
+  // a full disk cancels it.
+  bool protocolReceiving = false;
   bool transmitting = false;
-  TransferMode transmitMode = TransferMode::Text;
-  TransferMode receiveMode = TransferMode::Text;
-  std::optional<Transmission> transmission;  // a text, paced or binary transmission under way
+  std::optional<Transmission> transmission;  // the transmission under way
   bool splitScreenOn = false;
   Bytes splitLine;
   std::int16_t splitColumn = 0;

@@ -1,5 +1,7 @@
-// Where a text, paced or binary transmission stands between two passes of the
-// terminal loop: it sends one record a pass, so everything else goes on in between.
+// Where a transmission stands between two passes of the terminal loop: one without a
+// protocol sends one record a pass, so everything else goes on in between; one with a
+// protocol runs to its end, and stays here only when a failure broke it off (the next
+// pass cancels it).
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -10,6 +12,7 @@
 namespace corvane {
 
 struct Transmission {
+  char option = 0;  // the option letter it was started with (0: none)
   long fileLength = 0;
   long record = 0;  // records taken so far; the next pass takes record + 1
   long bytesPerMinute = 1;

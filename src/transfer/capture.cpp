@@ -47,7 +47,7 @@ void endOfDump(Session& session) {
 
 void startCapture(Session& session) {
   SessionState& st = session.state;
-  if (st.receiveMode == TransferMode::Xmodem) {
+  if (st.protocolReceiving) {
     closeSlot(session.captureSlot);
     FileSystem& files = session.platform.files();
     files.remove(st.captureFileName);
@@ -94,7 +94,7 @@ void flushCapture(Session& session) {
 void endCapture(Session& session) {
   SessionState& st = session.state;
   st.captureOn = false;
-  st.receiveMode = TransferMode::Text;
+  st.protocolReceiving = false;
   session.platform.speaker().beep();
   printLine(session);
   printLine(session, "===RECEIPT OF FILE " + st.captureFileName + " TERMINATED===");

@@ -7,7 +7,7 @@
 namespace corvane {
 
 // The receive file is open for appending in the capture slot; captureFileName names it.
-// XMODEM (receiveMode Xmodem): the file is made anew as 128-byte records first.
+// For a protocol (protocolReceiving): the file is made anew as 128-byte records first.
 void startCapture(Session& session);
 // The chunk as received (after stripping). It is on disk before the screen is drawn
 // with it, and at the latest when the incoming path flushes the capture at the end of

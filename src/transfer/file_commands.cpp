@@ -10,8 +10,7 @@
 #include "transfer/file_prompt.h"
 #include "transfer/text_lines.h"
 #include "transfer/transmission.h"
-#include "transfer/xmodem_receive.h"
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
 
 namespace corvane {
 
@@ -149,18 +148,19 @@ void receiveCommand(Session& session) {
     endCapture(session);
     return;
   }
-  st.receiveMode = TransferMode::Text;
+  st.protocolReceiving = false;
   showTitle(session, "===RECEIVE A FILE===");
   std::optional<OpenedFile> opened = prompt(session, FileCommand::Receive);
   if (!opened) return;
   closeSlot(session.captureSlot);
   session.captureSlot = std::move(opened->file);
   st.captureFileName = opened->spec.name;
-  if (opened->option.receiveXmodem) st.receiveMode = TransferMode::Xmodem;
+  const ProtocolKind* protocol = opened->option.kind->protocol;
+  if (protocol) st.protocolReceiving = true;
   startCapture(session);
-  if (st.receiveMode != TransferMode::Xmodem) return;
+  if (!protocol) return;
   try {
-    receiveXmodem(session);
+    receiveFile(session, *protocol);
   } catch (...) {
     if (st.captureOn) endCapture(session);
     throw;
@@ -174,7 +174,6 @@ void transmitCommand(Session& session) {
     stopTransmission(session);
     return;
   }
-  st.transmitMode = TransferMode::Text;
   showTitle(session, "===TRANSMIT A FILE===");
   std::optional<OpenedFile> opened = prompt(session, FileCommand::Transmit);
   if (!opened) return;

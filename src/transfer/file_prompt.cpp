@@ -144,19 +144,11 @@ std::optional<Answer> readAnswer(Session& session, FileCommand command) {
 
 }  // namespace
 
-bool FileOption::needsEightBits() const {
-  return receiveXmodem || transmitMode == TransferMode::Binary || transmitMode == TransferMode::Xmodem;
-}
-
 FileOption readOption(ByteView option, FileCommand command) {
-  FileOption out;
-  if (option == "B") {
-    out.transmitMode = TransferMode::Binary;
-  } else if (option == "X") {
-    if (command == FileCommand::Receive) out.receiveXmodem = true;
-    if (command == FileCommand::Transmit) out.transmitMode = TransferMode::Xmodem;
-  } else if (!option.empty() && option[0] == 'P') {
-    out.transmitMode = TransferMode::Paced;
+  const TransferOption& kind = matchOption(option);
+  const bool transfer = command == FileCommand::Receive || command == FileCommand::Transmit;
+  FileOption out{kind.forEveryCommand || transfer ? &kind : &transferOption(0), {}, 0};
+  if (out.kind->takesArgument) {
     out.pacingArgument = Bytes(option.substr(1));
     out.pacingValue = leadingNumber(out.pacingArgument);
   }
@@ -195,13 +187,13 @@ std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) 
     st.lastSpecs.working = opened.spec.name;
     opened.option = readOption(opened.spec.option, command);
 
-    if (opened.option.needsEightBits() && st.commParams.dataBitCount() != 8) {
+    if (opened.option.kind->needsEightBits && st.commParams.dataBitCount() != 8) {
       beep(session);
       printLine(session, "*** You must communicate at 8 DATA BITS for binary or XMODEM ***");
       commParamsMenuFromTransfer(session);
       return std::nullopt;
     }
-    if (opened.option.isXmodem() && st.stripTable.count > 0) {
+    if (opened.option.kind->stopsStripping && st.stripTable.count > 0) {
       beep(session);
       printLine(session, "*** Stripping disabled for XMODEM ***");
       st.stripTable.count = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "session/session.h"
+#include "transfer/transfer_options.h"
 
 namespace corvane {
 
@@ -18,15 +19,11 @@ struct FileSpec {
   Bytes option;
 };
 
-// What the option asks of the command that owns it.
+// The option as it holds for the command that owns it.
 struct FileOption {
-  std::optional<TransferMode> transmitMode;  // Binary, Xmodem (transmit only), Paced
-  bool receiveXmodem = false;               // receive only
-  Bytes pacingArgument;                     // after "P"
-  double pacingValue = 0;                   // its leading decimal number
-
-  bool needsEightBits() const;
-  bool isXmodem() const { return receiveXmodem || transmitMode == TransferMode::Xmodem; }
+  const TransferOption* kind = nullptr;  // the plain row where it does not hold for the command
+  Bytes pacingArgument;                  // after the letter, for the row that takes one ("P2": "2")
+  double pacingValue = 0;                // its leading decimal number
 };
 
 FileOption readOption(ByteView option, FileCommand command);

@@ -12,7 +12,8 @@
 #include "session/resume.h"
 #include "session/screen_text.h"
 #include "session/status_line.h"
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/transfer_options.h"
 
 namespace corvane {
 
@@ -22,6 +23,7 @@ constexpr int kFigureColumn = 74;
 constexpr std::size_t kLongestBatch = 128;
 
 Transmission& current(Session& session) { return *session.state.transmission; }
+Sending sendingOf(const Transmission& t) { return transferOption(t.option).sending; }
 
 Bytes withoutLineFeeds(ByteView text) {
   Bytes out;
@@ -174,7 +176,7 @@ void runCommandKey(Session& session, Key key) {
 
 void sendLastRecord(Session& session) {
   Transmission& t = current(session);
-  const TransferMode mode = session.state.transmitMode;
+  const Sending mode = sendingOf(t);
   SerialLine& line = session.line();
   Screen& screen = session.screen();
   long position = (t.record - 1) * static_cast<long>(kRecordSize);
@@ -182,14 +184,14 @@ void sendLastRecord(Session& session) {
   for (const char c : record) {
     ++position;
     if (position > t.fileLength) break;
-    if (mode != TransferMode::Binary && c == kCtrlZ) break;
-    if (mode == TransferMode::Paced && c == kLineFeed) continue;
+    if (mode != Sending::Binary && c == kCtrlZ) break;
+    if (mode == Sending::Paced && c == kLineFeed) continue;
     line.sendBytes(ByteView(&c, 1));
-    if (mode == TransferMode::Paced && c == kReturn) {
+    if (mode == Sending::Paced && c == kReturn) {
       screen.writeText("\r");
       t.lastKey.reset();
       paceWait(session, true);
-    } else if (mode != TransferMode::Binary && c != kLineFeed) {
+    } else if (mode != Sending::Binary && c != kLineFeed) {
       screen.writeText(ByteView(&c, 1));
     }
   }
@@ -211,7 +213,7 @@ std::optional<Key> drainLine(Session& session) {
 void showRemaining(Session& session) {
   Transmission& t = current(session);
   const double remaining = static_cast<double>(t.fileLength - t.record * static_cast<long>(kRecordSize));
-  if (session.state.transmitMode == TransferMode::Paced) {
+  if (sendingOf(t) == Sending::Paced) {
     writeFigure(session, fractionText(remaining / static_cast<double>(t.fileLength)));
   } else {
     writeFigure(session, minutesText(remaining / static_cast<double>(t.bytesPerMinute)));
@@ -222,7 +224,7 @@ void showRemaining(Session& session) {
 void sendNextRecord(Session& session) {
   SessionState& st = session.state;
   Transmission& t = current(session);
-  const TransferMode mode = st.transmitMode;
+  const Sending mode = sendingOf(t);
   // A recovery that closed every file leaves the transmission where it was.
   if (!session.transmitSlot) reopenPrinterSlot(session);
   if (t.pacedResumeAt) {
@@ -242,7 +244,7 @@ void sendNextRecord(Session& session) {
     }
     showRemaining(session);
     const Bytes record = session.transmitSlot->readRecord(t.record);
-    if (mode == TransferMode::Paced) {
+    if (mode == Sending::Paced) {
       if (sendPaced(session, record, 0)) {
         t.commandKey = false;
         runCommandKey(session, *t.lastKey);
@@ -250,12 +252,12 @@ void sendNextRecord(Session& session) {
       }
     } else {
       session.line().sendBytes(record);
-      const bool plainText = mode == TransferMode::Text;
+      const bool plainText = mode == Sending::Text;
       if (plainText && (st.echoOn || !session.edition.textSendShowsIncoming))
         session.screen().writeText(withoutLineFeeds(record));
     }
   }
-  const bool showIncoming = session.edition.textSendShowsIncoming || mode != TransferMode::Text;
+  const bool showIncoming = session.edition.textSendShowsIncoming || mode != Sending::Text;
   std::optional<Key> key;
   if (showIncoming) key = runIncoming(session);
   if (!key) {
@@ -269,7 +271,6 @@ void finish(Session& session, ByteView screenText, ByteView notice) {
   SessionState& st = session.state;
   st.transmitting = false;
   st.transmission.reset();
-  st.transmitMode = TransferMode::Text;
   session.platform.speaker().beep();
   printLine(session);
   printLine(session, screenText);
@@ -280,8 +281,8 @@ void finish(Session& session, ByteView screenText, ByteView notice) {
   if (st.messagesOn) session.line().sendBytes(notice);
 }
 
-void afterXmodem(Session& session, XmodemSendEnd end) {
-  if (end == XmodemSendEnd::Ended) {
+void afterProtocol(Session& session, TransferEnd end) {
+  if (end == TransferEnd::Ended) {
     endTransmission(session);
   } else {
     stopTransmission(session);
@@ -309,32 +310,33 @@ Bytes minutesText(double minutes) {
 
 void startTransmission(Session& session, OpenedFile opened) {
   SessionState& st = session.state;
-  const TransferMode mode = opened.option.transmitMode.value_or(TransferMode::Text);
+  const TransferOption& kind = *opened.option.kind;
   // The transmission holds the printer's slot: printer echo waits until it ends. The
   // file stays open for reading as the prompt opened it (a write-protected disk will do).
   closeSlot(session.printerSlot);
   session.transmitSlot = std::move(opened.file);
   st.transferFileName = opened.spec.name;
-  st.transmitMode = mode;
 
-  const char* label = mode == TransferMode::Xmodem  ? "  # of blocks:"
-                      : mode == TransferMode::Paced ? "  percent remain:"
-                                                    : "   min. remain:";
+  const char* label = kind.protocol                   ? "  # of blocks:"
+                      : kind.sending == Sending::Paced ? "  percent remain:"
+                                                       : "   min. remain:";
   st.statusMessage = " Transmitting " + st.lastSpecs.transmit + " (ALT-T to terminate)" + label;
   showStatusMessage(session);
   const long length = session.transmitSlot->size();
-  if (mode == TransferMode::Xmodem) {
+  if (kind.protocol) {
     writeFigure(session, numberText((length + static_cast<long>(kRecordSize) - 1) / static_cast<long>(kRecordSize)));
   } else if (st.messagesOn) {
     session.line().sendBytes("\r0 '===START OF FILE===\a\r");
   }
+  Transmission t;
+  t.option = kind.letter;
   st.transmitting = true;
-  if (mode == TransferMode::Xmodem) {
-    afterXmodem(session, sendXmodem(session));
+  if (kind.protocol) {
+    st.transmission = t;
+    afterProtocol(session, sendFile(session, *kind.protocol));
     return;
   }
-  if (mode == TransferMode::Binary) printLine(session, "(sending file as binary...)");
-  Transmission t;
+  if (kind.sending == Sending::Binary) printLine(session, "(sending file as binary...)");
   t.fileLength = length;
   t.bytesPerMinute = std::max(1L, st.commParams.speed() * 6);
   t.pacingArgument = opened.option.pacingArgument;
@@ -345,12 +347,11 @@ void startTransmission(Session& session, OpenedFile opened) {
 
 bool transmissionPass(Session& session) {
   SessionState& st = session.state;
-  if (!st.transmitting) return false;
-  if (st.transmitMode == TransferMode::Xmodem) {
-    afterXmodem(session, cancelXmodemSend(session));
+  if (!st.transmitting || !st.transmission) return false;
+  if (const ProtocolKind* protocol = transferOption(st.transmission->option).protocol) {
+    afterProtocol(session, cancelSend(session, *protocol));
     return true;
   }
-  if (!st.transmission) return false;
   attempt(session, FailureSite::Transmission, ResumePoint::TerminalLoop, [&] { sendNextRecord(session); });
   return true;
 }

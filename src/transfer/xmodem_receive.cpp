@@ -1,19 +1,20 @@
 #include "transfer/xmodem_receive.h"
 
 #include <algorithm>
-#include <optional>
 
-#include "session/error_handler.h"
-#include "session/screen_text.h"
+#include "transfer/ten_second_cycle.h"
+#include "transfer/transfer_files.h"
 #include "transfer/xmodem_block.h"
-#include "transfer/xmodem_line.h"
 
 namespace corvane {
 
 namespace {
 
 using namespace xmodem;
+using Kind = TransferEvent::Kind;
 
+// How long a read waits for its first byte: 72 clock ticks, about 4 seconds.
+constexpr Micros kBatchWait = ticksToMicros(72);
 // The buffer is judged once it holds more than this, or the line has been quiet.
 constexpr std::size_t kCollectUpTo = kBlockSize - 1;
 constexpr int kErrorLimit = 12;
@@ -27,238 +28,280 @@ constexpr Micros kSettleAtLeast = 100'000;
 // A line that never falls quiet after a bad block is answered all the same after this.
 constexpr Micros kPurgeAtMost = 3'000'000;
 
-Micros settleTime(const Session& session) {
-  return std::max(kSettleAtLeast, kSettleCharacters * 10 * 1'000'000 / session.state.commParams.speedOrSlowest());
+Micros settleTime(long lineSpeed) {
+  return std::max(kSettleAtLeast, kSettleCharacters * 10 * 1'000'000 / lineSpeed);
 }
 
-class Receiver {
+class Receiver final : public TransferProtocol {
  public:
-  explicit Receiver(Session& session) : session_(session), settle_(settleTime(session)) {}
-  void run();
+  Receiver(ProtocolHost& host, FileSink& sink, long lineSpeed)
+      : host_(host), sink_(sink), settle_(settleTime(lineSpeed)) {}
+
+  void start(TransferTime at) override {
+    sink_.begin({}, std::nullopt);
+    holdForStart(at);
+  }
+  void receive(ByteView bytes, TransferTime at) override;
+  void tick(TransferTime at) override;
+  std::optional<Micros> deadline() const override {
+    if (state_ == State::Over) return std::nullopt;
+    return deadline_;
+  }
+  std::size_t readLimit() const override { return state_ == State::Pausing ? 0 : kAll; }
+  // A full disk: cancelled from this side, so that the sender stops too.
+  void cancel(TransferTime) override { receiverCancels(); }
+  // A fault on the line: the wait for a block again; what the buffer held stays in it.
+  void resume(TransferTime at) override { waitForStart(at); }
+  bool finished() const override { return state_ == State::Over; }
 
  private:
-  enum class Step { HoldForStart, WaitForStart, Collect, Judge, BadBlock, NextBlock, End, SenderCancelled,
-                    ReceiverCancels, Over };
+  // What the receiver waits for: a batch that may start a block (StartWait), the end of
+  // the period after a NAK, reading nothing meanwhile (Pausing), the rest of a block
+  // (Collecting), the line to fall quiet after a bad block (Purging).
+  enum class State { StartWait, Pausing, Collecting, Purging, Over };
 
-  Step holdForStart();
-  Step waitForStart();
-  Step collect();
-  Step judge();
-  Step judgeBlock(ByteView block);
-  Step acceptBlock(ByteView data);
-  Step badBlock();
-  Step nextBlock();
-  Step receiverCancels();
-  std::optional<Bytes> waitBlockStart();
-  Step afterFailure(const Failure& failure);
+  void read(State state, TransferTime at, Micros longest) {
+    state_ = state;
+    deadline_ = at.now + longest;
+  }
+  void holdForStart(TransferTime at);
+  void waitForStart(TransferTime at);
+  void startBatch(ByteView batch, TransferTime at);
+  void pause(TransferTime at);
+  void collect(TransferTime at);
+  void judge(TransferTime at);
+  void judgeBlock(ByteView block, TransferTime at);
+  void accept(ByteView data, TransferTime at);
+  void refuse(BlockFault fault, TransferTime at);
+  void nakBadBlock(TransferTime at);
+  void nextBlock(TransferTime at);
+  void end();
+  void receiverCancels();
 
-  void send(char byte) { session_.line().sendBytes(Bytes(1, byte)); }
-  void sendAsLine(char byte) { session_.line().sendLine(Bytes(1, byte)); }
-  void numbered(ByteView text) { printLine(session_, Bytes(text) + numberText(record_)); }
+  void send(char byte) { host_.send(ByteView(&byte, 1)); }
+  void sendAsLine(char byte) {
+    send(byte);
+    send('\r');
+  }
+  void report(Kind kind, long number = 0) { host_.report({.kind = kind, .number = number}); }
 
-  Session& session_;
+  ProtocolHost& host_;
+  FileSink& sink_;
   const Micros settle_;
+  State state_ = State::StartWait;
+  Micros deadline_ = 0;  // the read's time limit, or the next look at the period
+  Micros giveUp_ = 0;    // Purging: the NAK goes then, quiet line or not
+  TenSecondCycle cycle_;
+  int retries_ = 0;
+  bool cancelling_ = false;  // the start wait gives up at its next read
   Bytes buffer_;
   int expected_ = 1;
-  long record_ = 1;
-  int errors_ = 0;
-  bool ending_ = false;  // the reception is being ended: a failure now only ends it
+  long record_ = 1;  // the verified blocks so far, plus one
+  int errors_ = 0;   // bad blocks since the last good one
 };
 
-void Receiver::run() {
-  printLine(session_, "===RECEIVE FILE WITH XMODEM===");
-  printLine(session_);
-  Step step = Step::HoldForStart;
-  while (step != Step::Over) {
-    try {
-      switch (step) {
-        case Step::HoldForStart: step = holdForStart(); break;
-        case Step::WaitForStart: step = waitForStart(); break;
-        case Step::Collect: step = collect(); break;
-        case Step::Judge: step = judge(); break;
-        case Step::BadBlock: step = badBlock(); break;
-        case Step::NextBlock: step = nextBlock(); break;
-        case Step::End:
-          ending_ = true;
-          printLine(session_, "***End of File - verified");
-          send(kAck);
-          step = Step::Over;
-          break;
-        case Step::SenderCancelled:
-          printLine(session_, "***Cancelled by Transmitter");
-          step = Step::Over;
-          break;
-        case Step::ReceiverCancels: step = receiverCancels(); break;
-        case Step::Over: break;
+void Receiver::receive(ByteView bytes, TransferTime at) {
+  switch (state_) {
+    case State::StartWait:
+      startBatch(bytes, at);
+      break;
+    case State::Collecting:
+      buffer_.append(bytes);
+      if (buffer_.size() > kCollectUpTo) {
+        judge(at);
+      } else {
+        collect(at);
       }
-    } catch (const Failure& failure) {
-      step = afterFailure(failure);
-    }
+      break;
+    case State::Purging:
+      // What is left of the bad block goes first, what has come and what is still on
+      // its way: a byte of it kept would stand before the resent block and spoil every
+      // later one the same way.
+      if (at.now < giveUp_) {
+        read(State::Purging, at, settle_);
+      } else {
+        nakBadBlock(at);
+      }
+      break;
+    case State::Pausing:
+    case State::Over:
+      break;
   }
 }
 
-// A fault on the line goes on with the wait for a block (what the buffer holds stays);
-// a full disk cancels from this side, so that the sender stops too. Anything that
-// sends the program back to the terminal ends the reception, so the capture is ended
-// rather than left half open.
-Receiver::Step Receiver::afterFailure(const Failure& failure) {
-  const ResumePoint point = handleFailure(session_, failure, FailureSite::XmodemReceive);
-  switch (point) {
-    case ResumePoint::XmodemReceiveGoesOn:
-      return ending_ ? Step::Over : Step::WaitForStart;
-    case ResumePoint::XmodemReceiveCancel:
-      return ending_ ? Step::Over : Step::ReceiverCancels;
-    case ResumePoint::TerminalLoop:
-      return Step::Over;
-    default:
-      throw Resume{point};
+void Receiver::tick(TransferTime at) {
+  switch (state_) {
+    case State::StartWait:
+      if (at.now >= deadline_) startBatch({}, at);
+      break;
+    case State::Pausing:
+      pause(at);
+      break;
+    case State::Collecting:
+      if (at.now >= deadline_) judge(at);
+      break;
+    case State::Purging:
+      if (at.now >= deadline_) nakBadBlock(at);
+      break;
+    case State::Over:
+      break;
   }
 }
 
-Receiver::Step Receiver::holdForStart() {
-  printLine(session_, "***Holding for Start...");
-  purgeLine(session_);
+void Receiver::holdForStart(TransferTime at) {
+  report(Kind::Holding);
+  host_.discardWaiting();
   send(kNak);
-  return Step::WaitForStart;
-}
-
-Receiver::Step Receiver::waitForStart() {
-  std::optional<Bytes> batch = waitBlockStart();
-  if (!batch) return Step::ReceiverCancels;
-  buffer_ += *batch;
-  return buffer_.size() > kCollectUpTo ? Step::Judge : Step::Collect;
+  waitForStart(at);
 }
 
 // One NAK about every 10 seconds while nothing usable arrives; after the tenth period
 // and one more read the reception is given up.
-std::optional<Bytes> Receiver::waitBlockStart() {
-  bool cancel = false;
-  int retries = 0;
-  TenSecondCycle cycle(session_.platform.clock());
-  for (;;) {
-    Bytes batch = readBatch(session_);
-    if (pollCancelKey(session_)) cancel = true;
-    if (cancel) return std::nullopt;
-    if (!batch.empty() && (batch[0] == kSoh || batch[0] == kEot || batch[0] == kCan)) return batch;
-    purgeLine(session_);
-    send(kNak);
-    // Nothing is looked at meanwhile: what arrives waits for the next read.
-    while (!cycle.over()) idleUntil(session_, cycle.nextLook());
-    if (retries < kStartRetries) {
-      cycle.restart();
-      ++retries;
+void Receiver::waitForStart(TransferTime at) {
+  cancelling_ = false;
+  retries_ = 0;
+  cycle_.restart(at);
+  read(State::StartWait, at, kBatchWait);
+}
+
+void Receiver::startBatch(ByteView batch, TransferTime at) {
+  if (host_.cancelPressed()) cancelling_ = true;
+  if (cancelling_) {
+    receiverCancels();
+    return;
+  }
+  if (!batch.empty() && (batch[0] == kSoh || batch[0] == kEot || batch[0] == kCan)) {
+    buffer_.append(batch);
+    if (buffer_.size() > kCollectUpTo) {
+      judge(at);
     } else {
-      cancel = true;
+      collect(at);
     }
+    return;
   }
+  host_.discardWaiting();
+  send(kNak);
+  state_ = State::Pausing;
+  pause(at);
 }
 
-Receiver::Step Receiver::collect() {
-  for (;;) {
-    const bool lone = buffer_.size() == 1 && (buffer_[0] == kEot || buffer_[0] == kCan);
-    Bytes batch = lone ? readBatch(session_, settle_) : readBatch(session_);
-    if (batch.empty()) return Step::Judge;
-    buffer_ += batch;
-    if (buffer_.size() > kCollectUpTo) return Step::Judge;
+// Nothing is read meanwhile: what arrives waits for the next read.
+void Receiver::pause(TransferTime at) {
+  if (!cycle_.over(at)) {
+    deadline_ = cycle_.nextLook(at);
+    return;
   }
+  if (retries_ < kStartRetries) {
+    cycle_.restart(at);
+    ++retries_;
+  } else {
+    cancelling_ = true;
+  }
+  read(State::StartWait, at, kBatchWait);
 }
 
-Receiver::Step Receiver::judge() {
-  if (buffer_.size() == kBlockSize) return judgeBlock(buffer_);
+void Receiver::collect(TransferTime at) {
+  const bool lone = buffer_.size() == 1 && (buffer_[0] == kEot || buffer_[0] == kCan);
+  read(State::Collecting, at, lone ? settle_ : kBatchWait);
+}
+
+void Receiver::judge(TransferTime at) {
+  if (buffer_.size() == kBlockSize) return judgeBlock(buffer_, at);
   // The SOH was lost: the block number comes first.
-  if (buffer_.size() == kBlockSize - 1) return judgeBlock(Bytes(1, kSoh) + buffer_);
-  if (buffer_.size() > kBlockSize) {
-    numbered("**Long  Block in #");
-    return Step::BadBlock;
+  if (buffer_.size() == kBlockSize - 1) return judgeBlock(Bytes(1, kSoh) + buffer_, at);
+  if (buffer_.size() > kBlockSize) return refuse(BlockFault::Long, at);
+  if (buffer_ == Bytes(1, kEot)) return end();
+  if (buffer_ == Bytes(1, kCan)) {
+    state_ = State::Over;
+    host_.report({.kind = Kind::Cancelled, .byPeer = true});
+    return;
   }
-  if (buffer_ == Bytes(1, kEot)) return Step::End;
-  if (buffer_ == Bytes(1, kCan)) return Step::SenderCancelled;
   if (buffer_.empty()) {
-    printLine(session_, "***Timeout");
-    purgeLine(session_);
+    report(Kind::Timeout);
+    host_.discardWaiting();
     sendAsLine(kNak);
-    return Step::WaitForStart;
+    return waitForStart(at);
   }
-  numbered("**Short Block in #");
-  return Step::BadBlock;
+  refuse(BlockFault::Short, at);
 }
 
-Receiver::Step Receiver::judgeBlock(ByteView block) {
+void Receiver::judgeBlock(ByteView block, TransferTime at) {
   const auto soh = static_cast<std::uint8_t>(block[0]);
   const auto number = static_cast<std::uint8_t>(block[1]);
   const auto complement = static_cast<std::uint8_t>(block[2]);
   if ((soh & number & complement) != 0) {
-    printLine(session_, "**Error in SOH");
+    host_.report({.kind = Kind::BlockRefused, .number = record_, .fault = BlockFault::Header});
     buffer_.clear();
     sendAsLine(kNak);
-    return Step::WaitForStart;
+    return waitForStart(at);
   }
   // A repeat must carry its complement too: a spoilt number alone that happens to
   // name the last block would otherwise have the new block acknowledged and lost.
   if (number == ((expected_ + 255) & 0xFF) && complement == (number ^ 0xFF)) {
-    printLine(session_, "**Requesting Next Block");
+    report(Kind::BlockRepeated);
     sendAsLine(kAck);
     buffer_.clear();
-    return Step::HoldForStart;
+    return holdForStart(at);
   }
-  if (number != expected_) {
-    numbered("**Block # Error in #");
-    return Step::BadBlock;
-  }
-  if (complement != (expected_ ^ 0xFF)) {
-    numbered("**Complement Error in #");
-    return Step::BadBlock;
-  }
+  if (number != expected_) return refuse(BlockFault::Number, at);
+  if (complement != (expected_ ^ 0xFF)) return refuse(BlockFault::Complement, at);
   const ByteView data = block.substr(3, kDataSize);
-  if (checksum(data) != static_cast<std::uint8_t>(block[kBlockSize - 1])) {
-    numbered("**Checksum Error in #");
-    return Step::BadBlock;
-  }
-  return acceptBlock(data);
+  if (checksum(data) != static_cast<std::uint8_t>(block[kBlockSize - 1])) return refuse(BlockFault::Checksum, at);
+  accept(data, at);
 }
 
-Receiver::Step Receiver::acceptBlock(ByteView data) {
-  print(session_, "Received Block #" + numberText(record_));
+void Receiver::accept(ByteView data, TransferTime at) {
+  report(Kind::BlockAccepted, record_);
   expected_ = (expected_ + 1) & 0xFF;
   // A failure here leaves the buffer as it was; the reception goes on without it.
-  Bytes record(data);
+  const Bytes block(data);
   buffer_.clear();
-  session_.captureSlot->writeRecord(record_, record);
+  sink_.write(block);
   ++record_;
   send(kAck);
-  printLine(session_, "- verified");
+  report(Kind::Acknowledged, record_ - 1);
   errors_ = 0;
-  return Step::NextBlock;
+  nextBlock(at);
 }
 
-Receiver::Step Receiver::badBlock() {
-  // What is left of the bad block goes first, what has come and what is still on its
-  // way: the line is read until it has been quiet for the settle time. A byte of it
-  // kept would stand before the resent block and spoil every later one the same way.
-  const Micros giveUp = session_.platform.clock().now() + kPurgeAtMost;
-  while (!readBatch(session_, settle_).empty() && session_.platform.clock().now() < giveUp) {
-  }
+// The line is read until it has been quiet for the settle time (or for kPurgeAtMost
+// at most), then the NAK.
+void Receiver::refuse(BlockFault fault, TransferTime at) {
+  host_.report({.kind = Kind::BlockRefused, .number = record_, .fault = fault});
+  giveUp_ = at.now + kPurgeAtMost;
+  read(State::Purging, at, settle_);
+}
+
+void Receiver::nakBadBlock(TransferTime at) {
   send(kNak);
-  if (++errors_ >= kErrorLimit) return Step::ReceiverCancels;
-  return Step::NextBlock;
+  if (++errors_ >= kErrorLimit) return receiverCancels();
+  nextBlock(at);
 }
 
-Receiver::Step Receiver::nextBlock() {
+void Receiver::nextBlock(TransferTime at) {
   buffer_.clear();
-  if (pollCancelKey(session_)) return Step::ReceiverCancels;
-  return Step::Collect;
+  if (host_.cancelPressed()) return receiverCancels();
+  collect(at);
 }
 
-Receiver::Step Receiver::receiverCancels() {
-  ending_ = true;
-  printLine(session_, "***Cancelled by Receiver");
+void Receiver::end() {
+  state_ = State::Over;
+  sink_.end();
+  report(Kind::FileEnds);
+  send(kAck);
+}
+
+void Receiver::receiverCancels() {
+  state_ = State::Over;
+  host_.report({.kind = Kind::Cancelled, .byPeer = false});
   send(kCan);
-  purgeLine(session_);
-  return Step::Over;
+  host_.discardWaiting();
 }
 
 }  // namespace
 
-void receiveXmodem(Session& session) { Receiver(session).run(); }
+std::unique_ptr<TransferProtocol> makeXmodemReceiver(ProtocolHost& host, FileSink& sink, long lineSpeed) {
+  return std::make_unique<Receiver>(host, sink, lineSpeed);
+}
 
 }  // namespace corvane

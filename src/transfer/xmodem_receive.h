@@ -1,14 +1,14 @@
-// Receiving a file with the XMODEM checksum protocol into the open capture file.
+// Receiving a file with the XMODEM checksum protocol: 128-byte blocks asked for with
+// NAK, checked, stored and acknowledged with ACK, up to the EOT.
 #pragma once
-#include "session/session.h"
+#include <memory>
+
+#include "transfer/protocol.h"
 
 namespace corvane {
 
-// Runs a reception to its end: the capture file (open for 128-byte records in
-// session.captureSlot, recreated empty) gets one record per verified block. Returns
-// when the reception is over, whichever way it ended; the caller then ends the
-// capture. A failure whose handler sends the program elsewhere than into the
-// reception leaves as Resume.
-void receiveXmodem(Session& session);
+// Each verified block goes to the sink as it comes. A lone EOT or CAN is taken once the
+// line has been quiet for 30 characters at `lineSpeed`.
+std::unique_ptr<TransferProtocol> makeXmodemReceiver(ProtocolHost& host, FileSink& sink, long lineSpeed);
 
 }  // namespace corvane

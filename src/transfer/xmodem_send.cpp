@@ -1,39 +1,60 @@
 #include "transfer/xmodem_send.h"
 
-#include "session/error_handler.h"
-#include "session/screen_text.h"
+#include "transfer/ten_second_cycle.h"
+#include "transfer/transfer_files.h"
 #include "transfer/xmodem_block.h"
-#include "transfer/xmodem_line.h"
 
 namespace corvane {
 
 namespace {
 
 using namespace xmodem;
+using Kind = TransferEvent::Kind;
 
 // The transfer is given up at the first error count above this.
 constexpr int kErrorLimit = 12;
 constexpr int kQuietRetries = 9;
+constexpr long kBlockData = static_cast<long>(kDataSize);
 
-class Sender {
+class Sender final : public TransferProtocol {
  public:
-  explicit Sender(Session& session) : session_(session), length_(session.transmitSlot->size()) {}
-  XmodemSendEnd run();
+  Sender(ProtocolHost& host, FileSource& source) : host_(host), source_(source) {}
+
+  void start(TransferTime at) override;
+  void receive(ByteView bytes, TransferTime at) override;
+  void tick(TransferTime at) override;
+  std::optional<Micros> deadline() const override {
+    if (state_ == State::Over) return std::nullopt;
+    return deadline_;
+  }
+  // Before the start each byte is a step of its own: what follows a NAK is the answer
+  // to the first block, and what follows a CAN stays on the line.
+  std::size_t readLimit() const override { return state_ == State::StartWait ? 1 : kAll; }
+  void cancel(TransferTime at) override;
+  bool finished() const override { return state_ == State::Over; }
 
  private:
-  enum class Step { Send, AwaitAnswer, Resend, EndMarker, Finished, ReceiverCancelled, Cancel };
+  enum class State { StartWait, AwaitAnswer, Over };
 
   void prepareBlock();
-  Step waitForStart();
-  Step sendBlock();
-  Step awaitAnswer();
-  Step answered(ByteView batch);
-  Step resend();
-  Step endMarker();
-  void send(ByteView bytes) { session_.line().sendBytes(bytes); }
+  void sendBlock(TransferTime at);
+  void awaitAnswer(TransferTime at);
+  void answered(char answer, TransferTime at);
+  void resend(TransferTime at);
+  void endMarker(TransferTime at);
+  void receiverCancelled();
 
-  Session& session_;
-  const long length_;
+  void send(char byte) { host_.send(ByteView(&byte, 1)); }
+  void report(Kind kind, long number = 0) { host_.report({.kind = kind, .number = number}); }
+
+  ProtocolHost& host_;
+  FileSource& source_;
+  State state_ = State::StartWait;
+  Micros deadline_ = 0;  // the next look at the period
+  TenSecondCycle cycle_;
+  int retries_ = 0;
+  bool cancelling_ = false;  // the start wait gives up at its next quiet look
+  long length_ = 0;
   long blockCounter_ = 0;
   long bytesRead_ = 0;
   Bytes prepared_, current_;
@@ -43,157 +64,151 @@ class Sender {
   bool endMarkerSent_ = false;
 };
 
-XmodemSendEnd Sender::run() {
-  printLine(session_, "===TRANSMIT FILE WITH XMODEM===");
-  printLine(session_);
+void Sender::start(TransferTime at) {
+  length_ = source_.size();
   prepareBlock();
-  printLine(session_, "***Holding for Start...");
-  purgeLine(session_);
-  Step step = waitForStart();
-  for (;;) {
-    switch (step) {
-      case Step::Send: step = sendBlock(); break;
-      case Step::AwaitAnswer: step = awaitAnswer(); break;
-      case Step::Resend: step = resend(); break;
-      case Step::EndMarker: step = endMarker(); break;
-      case Step::Finished: return XmodemSendEnd::Ended;
-      case Step::ReceiverCancelled:
-        printLine(session_);
-        printLine(session_, "***Cancelled by Receiver");
-        return XmodemSendEnd::Stopped;
-      case Step::Cancel: return cancelXmodemSend(session_);
-    }
+  report(Kind::Holding);
+  host_.discardWaiting();
+  cancelling_ = false;
+  retries_ = 0;
+  cycle_.restart(at);
+  state_ = State::StartWait;
+  deadline_ = cycle_.nextLook(at);
+}
+
+// Only NAK starts the transfer; other bytes are dropped one by one. Waiting for an
+// answer, anything but a lone ACK, NAK or CAN is no answer.
+void Sender::receive(ByteView bytes, TransferTime at) {
+  switch (state_) {
+    case State::StartWait:
+      for (const char byte : bytes) {
+        if (byte == kNak) return sendBlock(at);
+        if (byte == kCan) return receiverCancelled();
+      }
+      break;
+    case State::AwaitAnswer:
+      if (bytes.size() == 1 && (bytes[0] == kAck || bytes[0] == kNak || bytes[0] == kCan)) answered(bytes[0], at);
+      break;
+    case State::Over:
+      break;
+  }
+}
+
+// Each quiet look: the cancel keys, then the period. Waiting for the start, 10 quiet
+// periods give up; waiting for an answer, each quiet period sends again.
+void Sender::tick(TransferTime at) {
+  switch (state_) {
+    case State::StartWait:
+      if (cancelling_ || host_.cancelPressed()) return cancel(at);
+      if (cycle_.over(at)) {
+        if (retries_ >= kQuietRetries) {
+          cancelling_ = true;  // after one more look at the line
+          deadline_ = at.now;
+          return;
+        }
+        cycle_.restart(at);
+        ++retries_;
+      }
+      deadline_ = cycle_.nextLook(at);
+      break;
+    case State::AwaitAnswer:
+      if (host_.cancelPressed()) return cancel(at);
+      if (cycle_.over(at)) {
+        if (retries_ >= kQuietRetries) return cancel(at);
+        cycle_.restart(at);
+        ++retries_;
+        return endMarkerSent_ ? endMarker(at) : resend(at);
+      }
+      deadline_ = cycle_.nextLook(at);
+      break;
+    case State::Over:
+      break;
   }
 }
 
 // The file's last block keeps only what the file still holds, filled up with NULs.
 void Sender::prepareBlock() {
   ++blockCounter_;
-  bytesRead_ += static_cast<long>(kDataSize);
-  const long kept = length_ - bytesRead_ + static_cast<long>(kDataSize);
+  bytesRead_ += kBlockData;
+  const long kept = length_ - bytesRead_ + kBlockData;
   Bytes data;
   if (kept > 0) {
-    data = session_.transmitSlot->readRecord(blockCounter_);
-    if (kept < static_cast<long>(kDataSize)) data.resize(static_cast<std::size_t>(kept));
+    data = source_.read((blockCounter_ - 1) * kBlockData, kDataSize);
+    if (kept < kBlockData) data.resize(static_cast<std::size_t>(kept));
   }
   prepared_ = makeBlock(blockCounter_, data);
   preparedNumber_ = blockCounter_;
 }
 
-// Only NAK starts the transfer; other bytes are dropped one by one.
-Sender::Step Sender::waitForStart() {
-  SerialLine& line = session_.line();
-  bool cancel = false;
-  int retries = 0;
-  TenSecondCycle cycle(session_.platform.clock());
-  for (;;) {
-    if (line.pendingCount() > 0) {
-      const char byte = line.receiveBytes(1)[0];
-      if (byte == kNak) return Step::Send;
-      if (byte == kCan) return Step::ReceiverCancelled;
-      continue;
-    }
-    if (cancel || pollCancelKey(session_)) return Step::Cancel;
-    if (cycle.over()) {
-      if (retries < kQuietRetries) {
-        cycle.restart();
-        ++retries;
-      } else {
-        cancel = true;
-        continue;
-      }
-    }
-    idleUntil(session_, cycle.nextLook());
-  }
-}
-
-Sender::Step Sender::sendBlock() {
+void Sender::sendBlock(TransferTime at) {
   current_ = prepared_;
   currentNumber_ = preparedNumber_;
-  print(session_, "Sending Block #" + numberText(currentNumber_));
-  send(current_);
+  report(Kind::BlockSending, currentNumber_);
+  host_.send(current_);
   // The next block is read while the receiver checks this one.
   if (bytesRead_ < length_) {
     prepareBlock();
   } else {
     lastBlockSent_ = true;
   }
-  return Step::AwaitAnswer;
+  awaitAnswer(at);
 }
 
-Sender::Step Sender::awaitAnswer() {
-  SerialLine& line = session_.line();
-  int retries = 0;
-  TenSecondCycle cycle(session_.platform.clock());
-  for (;;) {
-    if (std::size_t n = line.pendingCount()) {
-      const Bytes batch = line.receiveBytes(n);
-      if (batch.size() == 1 && (batch[0] == kAck || batch[0] == kNak || batch[0] == kCan)) return answered(batch);
-      continue;  // anything else is no answer
-    }
-    if (pollCancelKey(session_)) return Step::Cancel;
-    if (cycle.over()) {
-      if (retries >= kQuietRetries) return Step::Cancel;
-      cycle.restart();
-      ++retries;
-      return endMarkerSent_ ? Step::EndMarker : Step::Resend;
-    }
-    idleUntil(session_, cycle.nextLook());
-  }
+void Sender::awaitAnswer(TransferTime at) {
+  state_ = State::AwaitAnswer;
+  retries_ = 0;
+  cycle_.restart(at);
+  deadline_ = cycle_.nextLook(at);
 }
 
-Sender::Step Sender::answered(ByteView batch) {
-  switch (batch[0]) {
+void Sender::answered(char answer, TransferTime at) {
+  switch (answer) {
     case kAck:
       errors_ = 0;
-      printLine(session_, "- verified ");
-      if (!lastBlockSent_) return Step::Send;
-      return endMarkerSent_ ? Step::Finished : Step::EndMarker;
+      report(Kind::Acknowledged, currentNumber_);
+      if (!lastBlockSent_) return sendBlock(at);
+      if (!endMarkerSent_) return endMarker(at);
+      state_ = State::Over;
+      report(Kind::FileEnds);
+      return;
     case kNak:
-      if (++errors_ > kErrorLimit) return Step::Cancel;
-      return endMarkerSent_ ? Step::EndMarker : Step::Resend;
+      if (++errors_ > kErrorLimit) return cancel(at);
+      return endMarkerSent_ ? endMarker(at) : resend(at);
     default:
-      return Step::ReceiverCancelled;
+      return receiverCancelled();
   }
 }
 
-Sender::Step Sender::resend() {
-  if (++errors_ > kErrorLimit) return Step::Cancel;
-  printLine(session_);
-  print(session_, "***Re-sending block...");
-  send(current_);
-  return Step::AwaitAnswer;
+void Sender::resend(TransferTime at) {
+  if (++errors_ > kErrorLimit) return cancel(at);
+  report(Kind::Resending, currentNumber_);
+  host_.send(current_);
+  awaitAnswer(at);
 }
 
-Sender::Step Sender::endMarker() {
-  send(Bytes(1, kEot));
-  print(session_, "***Sending End Marker ");
+void Sender::endMarker(TransferTime at) {
+  send(kEot);
+  report(Kind::EndSending);
   endMarkerSent_ = true;
-  return Step::AwaitAnswer;
+  awaitAnswer(at);
+}
+
+void Sender::receiverCancelled() {
+  state_ = State::Over;
+  host_.report({.kind = Kind::Cancelled, .byPeer = true});
+}
+
+// Also a send that never started: the terminal loop gives up one that a failure broke off.
+void Sender::cancel(TransferTime) {
+  state_ = State::Over;
+  host_.report({.kind = Kind::Cancelled, .byPeer = false});
+  send(kCan);
 }
 
 }  // namespace
 
-XmodemSendEnd sendXmodem(Session& session) {
-  try {
-    return Sender(session).run();
-  } catch (const Failure& failure) {
-    throw Resume{handleFailure(session, failure, FailureSite::XmodemTransmit)};
-  }
-}
-
-XmodemSendEnd cancelXmodemSend(Session& session) {
-  printLine(session);
-  printLine(session, "***Cancelled by Transmitter");
-  try {
-    session.line().sendBytes(Bytes(1, kCan));
-  } catch (const Failure& failure) {
-    // The transfer is over either way: a line that cannot take the CAN must not bring
-    // the terminal loop back here again.
-    const ResumePoint point = handleFailure(session, failure, FailureSite::XmodemTransmit);
-    if (point != ResumePoint::TerminalLoop) throw Resume{point};
-  }
-  return XmodemSendEnd::Stopped;
+std::unique_ptr<TransferProtocol> makeXmodemSender(ProtocolHost& host, FileSource& source, long) {
+  return std::make_unique<Sender>(host, source);
 }
 
 }  // namespace corvane

@@ -166,7 +166,7 @@ TEST_F(TerminalLoopTest, IdleLoopWaitsInsteadOfPolling) {
 TEST_F(TerminalLoopTest, ARecoveryThatNoRunningPartOwnsStopsTheProgramAndSaysSo) {
   // A printer that reports a full disk during an XMODEM reception: the handler goes on
   // at the receiver's cancel, which is not running.
-  state().receiveMode = TransferMode::Xmodem;
+  state().protocolReceiving = true;
   state().printoutActive = true;
   session->printerSlot = platform.printers().openPrinter("LPT1:");
   platform.printerLog().failNext(RecordingPrinters::Step::Print, ErrorCondition::DiskFull);

@@ -90,9 +90,9 @@ TEST_F(ErrorHandler, MessagesOnLinesOfTheirOwn) {
     EXPECT_EQ(screen().cursorRow(), static_cast<int>(c.rows.size()) + 1);
     EXPECT_EQ(platform.bell().rings(), 1u);
   }
-  state().receiveMode = TransferMode::Xmodem;
+  state().protocolReceiving = true;
   screen().clearScreen();
-  EXPECT_EQ(handle(ErrorCondition::DiskFull, FailureSite::XmodemReceive), ResumePoint::XmodemReceiveCancel);
+  EXPECT_EQ(handle(ErrorCondition::DiskFull, FailureSite::ProtocolReceive), ResumePoint::ProtocolReceiveCancel);
   EXPECT_EQ(row(1), "*** DISK IS FULL");
 }
 

@@ -24,7 +24,7 @@ struct Case {
 void none(SessionState&) {}
 void printing(SessionState& s) { s.printoutActive = true; }
 void xmodemReceiving(SessionState& s) {
-  s.receiveMode = TransferMode::Xmodem;
+  s.protocolReceiving = true;
   s.captureOn = true;
 }
 void capturing(SessionState& s) { s.captureOn = true; }
@@ -49,13 +49,13 @@ const Case kCases[] = {
     {"TimeoutPrintoutOff", C::DeviceTimeout, S::TerminalLoop, none, 11, P::TerminalLoop},
     {"IoErrorReceivingLosesTheLine", C::DeviceIoError, S::IncomingData, none, kLineLostRule, P::TerminalLoop},
     {"IoErrorSending", C::DeviceIoError, S::TerminalLoop, none, 12, P::TerminalLoop},
-    {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::XmodemReceiveGoesOn},
-    {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::XmodemReceive, xmodemReceiving, 12, P::XmodemReceiveGoesOn},
+    {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
+    {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
     {"QueueOverflow", C::CommBufferOverflow, S::IncomingData, printing, 13, P::TerminalLoop},
     {"PrintBufferTooLong", C::StringTooLong, S::PrintBufferAppend, printing, 14, P::TerminalLoop},
     {"TooLongElsewhereIsNotRecoverable", C::StringTooLong, S::TerminalLoop, none, 25, P::ProgramEnd},
     {"DirectoryListing", C::FileNotFound, S::DirectoryListing, none, 15, P::EndOfListing},
-    {"DiskFullDuringXmodemReceive", C::DiskFull, S::XmodemReceive, xmodemReceiving, 16, P::XmodemReceiveCancel},
+    {"DiskFullDuringXmodemReceive", C::DiskFull, S::ProtocolReceive, xmodemReceiving, 16, P::ProtocolReceiveCancel},
     {"DiskFullWhileCapturing", C::DiskFull, S::Capture, capturing, 17, P::ReceiveCommandEndsCapture},
     {"DiskFullInTheScreenDump", C::DiskFull, S::ScreenDumpOpening, none, 17, P::EndOfScreenDump},
     {"ScreenDumpOpening", C::BadFileName, S::ScreenDumpOpening, none, 18, P::EndOfScreenDump},

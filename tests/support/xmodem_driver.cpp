@@ -13,8 +13,8 @@
 #include "session/edition.h"
 #include "session/session.h"
 #include "transfer/xmodem_line_platform.h"
-#include "transfer/xmodem_receive.h"
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 using namespace corvane;
 
@@ -55,15 +55,16 @@ int main(int argc, char** argv) {
     if (mode == "receive") {
       session.captureSlot = files.open(name, OpenMode::Records);
       session.state.captureOn = true;
-      session.state.receiveMode = TransferMode::Xmodem;
-      receiveXmodem(session);
+      session.state.protocolReceiving = true;
+      receiveFile(session, kXmodem);
       session.captureSlot->close();
       whole = receivedWhole(platform.screen());
     } else {
       session.transmitSlot = files.open(name, OpenMode::Records);
       session.state.transmitting = true;
-      session.state.transmitMode = TransferMode::Xmodem;
-      whole = sendXmodem(session) == XmodemSendEnd::Ended;
+      session.state.transmission.emplace();
+      session.state.transmission->option = 'X';
+      whole = sendFile(session, kXmodem) == TransferEnd::Ended;
       session.transmitSlot->close();
     }
   } catch (const std::exception& e) {

@@ -130,27 +130,35 @@ TEST_F(FilePrompt, TheDefaultPacingIsOfferedOncePerPrompt) {
   EXPECT_EQ(remote().sentText(), "abc\r");  // paced: the last line ends with CR alone
 }
 
+// What an option makes of a command: a protocol (both ways) or how a transmission sends.
+std::string meaning(const FileOption& o) {
+  if (o.kind->protocol) return o.kind->protocol->name;
+  switch (o.kind->sending) {
+    case Sending::Text: return "text";
+    case Sending::Paced: return "paced";
+    case Sending::Binary: return "binary";
+  }
+  return "?";
+}
+
 TEST_F(FilePrompt, OptionsAreReadAfterUpperCasing) {
   using C = FileCommand;
-  using M = TransferMode;
   const struct {
     const char* option;
     C command;
-    std::optional<M> transmit;
-    bool receiveXmodem;
+    const char* meaning;
     const char* argument;
     double value;
   } cases[] = {
-      {"B", C::View, M::Binary, false, "", 0},       {"X", C::Receive, {}, true, "", 0},
-      {"X", C::Transmit, M::Xmodem, false, "", 0},   {"X", C::View, {}, false, "", 0},
-      {"P2", C::Transmit, M::Paced, false, "2", 2},  {"P", C::Transmit, M::Paced, false, "", 0},
-      {"P:", C::Transmit, M::Paced, false, ":", 0},  {"P1.5S", C::Receive, M::Paced, false, "1.5S", 1.5},
-      {"BX", C::Transmit, {}, false, "", 0},         {"", C::Transmit, {}, false, "", 0},
+      {"B", C::View, "binary", "", 0},        {"X", C::Receive, "XMODEM", "", 0},
+      {"X", C::Transmit, "XMODEM", "", 0},    {"X", C::View, "text", "", 0},
+      {"P2", C::Transmit, "paced", "2", 2},   {"P", C::Transmit, "paced", "", 0},
+      {"P:", C::Transmit, "paced", ":", 0},   {"P1.5S", C::Receive, "paced", "1.5S", 1.5},
+      {"BX", C::Transmit, "text", "", 0},     {"", C::Transmit, "text", "", 0},
   };
   for (const auto& c : cases) {
     const FileOption o = readOption(c.option, c.command);
-    EXPECT_EQ(o.transmitMode, c.transmit) << c.option;
-    EXPECT_EQ(o.receiveXmodem, c.receiveXmodem) << c.option;
+    EXPECT_EQ(meaning(o), c.meaning) << c.option;
     EXPECT_EQ(o.pacingArgument, c.argument) << c.option;
     EXPECT_DOUBLE_EQ(o.pacingValue, c.value) << c.option;
   }
@@ -159,7 +167,7 @@ TEST_F(FilePrompt, OptionsAreReadAfterUpperCasing) {
   command(alt('T'), "f.txt=pk\r");
   ASSERT_TRUE(state().transmission) << screenDump();
   EXPECT_EQ(state().transmission->pacingArgument, "K");
-  EXPECT_EQ(state().transmitMode, TransferMode::Paced);
+  EXPECT_EQ(state().transmission->option, 'P');
 }
 
 TEST_F(FilePrompt, BinaryAndXmodemNeedEightDataBits) {
@@ -191,7 +199,7 @@ TEST_F(FilePrompt, BinaryAndXmodemNeedEightDataBits) {
   EXPECT_EQ(row(refusal + 2).rfind("Present parameters: ", 0), 0u) << screenDump();
   EXPECT_FALSE(screenHas("===COMMUNICATIONS PARAMETERS==="));
   EXPECT_TRUE(screenHas("(present parameters still in effect)"));
-  EXPECT_EQ(state().transmitMode, TransferMode::Text);
+  EXPECT_FALSE(state().transmission);
 }
 
 TEST_F(FilePrompt, XmodemTurnsStrippingOff) {

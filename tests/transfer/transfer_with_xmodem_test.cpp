@@ -25,7 +25,7 @@ TEST_F(FileCommandsWithXmodem, ReceiveStartsAndEndsTheCaptureAndSendEndsTheTrans
   EXPECT_EQ(readFile("CAP.TXT"), std::string(128, 'a')) << screenDump();
   EXPECT_TRUE(screenHas("===RECEIPT OF FILE B:CAP.TXT TERMINATED===")) << screenDump();
   EXPECT_FALSE(state().captureOn);
-  EXPECT_EQ(state().receiveMode, TransferMode::Text);
+  EXPECT_FALSE(state().protocolReceiving);
 
   writeFile("F.TXT", std::string(200, 'z'));
   remote().clearSent();
@@ -38,6 +38,26 @@ TEST_F(FileCommandsWithXmodem, ReceiveStartsAndEndsTheCaptureAndSendEndsTheTrans
   EXPECT_TRUE(screenHas("===END OF FILE B:F.TXT===")) << screenDump();
   EXPECT_FALSE(state().transmitting);
   EXPECT_EQ(remote().sentText().size(), 132u * 2 + 1) << screenDump();
+}
+
+// A fault on the line breaks the send off and the program goes back to the terminal,
+// whose next pass gives the transfer up: the receiver is told with CAN, and the
+// transmission stops.
+TEST_F(FileCommandsWithXmodem, ASendAFaultBrokeOffIsCancelledByTheTerminalLoop) {
+  eightDataBits();
+  writeFile("F.TXT", std::string(200, 'z'));
+  remote().clearSent();
+  deliverIn(seconds(1), "\x15");
+  remote().failNextSend(ErrorCondition::DeviceIoError);  // the first block
+  command(alt('T'), "f.txt=x\r");
+  const int fault = rowWith("<<>>"), cancelled = rowWith("***Cancelled by Transmitter"),
+            stopped = rowWith("===TRANSMISSION OF FILE B:F.TXT TERMINATED===");
+  ASSERT_GT(fault, 0) << screenDump();
+  EXPECT_GT(cancelled, fault) << screenDump();
+  EXPECT_GT(stopped, cancelled) << screenDump();
+  EXPECT_EQ(remote().sentText(), "\x18");
+  EXPECT_FALSE(state().transmitting);
+  EXPECT_FALSE(state().transmission);
 }
 }  // namespace
 }  // namespace corvane

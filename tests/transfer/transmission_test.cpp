@@ -38,7 +38,7 @@ TEST_F(Transmission, BinaryAndTextSendWhatTheirRulesSay) {
     screen().clearRegion(1, 1, 24, 80, screen().colours());
     EXPECT_EQ(send(c.contents, c.option), c.sent) << c.name;
     EXPECT_FALSE(state().transmitting) << c.name;
-    EXPECT_EQ(state().transmitMode, TransferMode::Text) << c.name;
+    EXPECT_FALSE(state().transmission) << c.name;  // and with it the option it was sent with
     EXPECT_TRUE(screenHas("===END OF FILE B:F.TXT===")) << c.name << "\n" << screenDump();
     EXPECT_EQ(screenHas("(sending file as binary...)"), c.option == "=b") << c.name;
   }

@@ -25,7 +25,7 @@ class XmodemFixture : public SessionFixture {
     session().captureSlot = platform.files().open(name, OpenMode::Records);
     state().captureFileName = name;
     state().captureOn = true;
-    state().receiveMode = TransferMode::Xmodem;
+    state().protocolReceiving = true;
   }
   // As the transmission start leaves one: the file written, then open for records.
   void startTransmission(const std::string& content, const std::string& name = "SEND.BIN") {
@@ -33,7 +33,8 @@ class XmodemFixture : public SessionFixture {
     session().transmitSlot = platform.files().open(name, OpenMode::Records);
     state().transferFileName = name;
     state().transmitting = true;
-    state().transmitMode = TransferMode::Xmodem;
+    state().transmission.emplace();
+    state().transmission->option = 'X';
   }
 
   // The data of block n of a test file: distinct bytes per block and position.

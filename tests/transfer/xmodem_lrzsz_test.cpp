@@ -10,8 +10,8 @@
 #include "session/edition.h"
 #include "session/session.h"
 #include "temp_dir.h"
-#include "transfer/xmodem_receive.h"
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 #include "xmodem_line_platform.h"
 #include "xmodem_peer.h"
 
@@ -68,8 +68,8 @@ class XmodemWithLrzsz : public ::testing::Test {
     openLine(peer);
     session.captureSlot = files.open("RECV.BIN", OpenMode::Records);
     session.state.captureOn = true;
-    session.state.receiveMode = TransferMode::Xmodem;
-    receiveXmodem(session);
+    session.state.protocolReceiving = true;
+    receiveFile(session, kXmodem);
     session.captureSlot->close();
     session.captureSlot.reset();
     EXPECT_EQ(peer.wait(), 0) << read("peer.log");
@@ -87,8 +87,9 @@ class XmodemWithLrzsz : public ::testing::Test {
     openLine(peer);
     session.transmitSlot = files.open("SEND.BIN", OpenMode::Records);
     session.state.transmitting = true;
-    session.state.transmitMode = TransferMode::Xmodem;
-    EXPECT_EQ(sendXmodem(session), XmodemSendEnd::Ended) << screen();
+    session.state.transmission.emplace();
+    session.state.transmission->option = 'X';
+    EXPECT_EQ(sendFile(session, kXmodem), TransferEnd::Ended) << screen();
     session.transmitSlot->close();
     session.transmitSlot.reset();
     EXPECT_EQ(peer.wait(), 0) << read("peer.log");

@@ -1,8 +1,11 @@
 // The XMODEM receiver on the headless platform: blocks judged, answered and written,
 // its waits in virtual time, cancels both ways, failures of the line and the disk.
-#include "transfer/xmodem_receive.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 #include "platform/fault_file_system.h"
 #include "platform/scan_codes.h"
@@ -26,7 +29,7 @@ class XmodemReceive : public XmodemFixture {
     for (const auto& chunk : chunks) remote().deliver(at += gap, chunk);
   }
   void receive() {
-    ASSERT_FALSE(runUntilScriptEnds([&] { receiveXmodem(session()); })) << screenText();
+    ASSERT_FALSE(runUntilScriptEnds([&] { receiveFile(session(), kXmodem); })) << screenText();
   }
   std::string received() {
     session().captureSlot->close();
@@ -112,6 +115,50 @@ TEST_F(XmodemReceive, TheRestOfABadBlockIsReadAwayBeforeItsNak) {
   EXPECT_THAT(screenText(), Not(HasSubstr("Block # Error")));
 }
 
+// A line that never falls quiet after a bad block: the purge gives up 3 seconds after
+// the block was judged, and the NAK goes out all the same.
+TEST_F(XmodemReceive, APurgeOfALineThatNeverFallsQuietEndsAfterThreeSeconds) {
+  remote().deliver(millis(100), block(1));
+  std::string spoilt = block(2);
+  spoilt[60] ^= 0x10;
+  remote().deliver(millis(200), spoilt);  // whole: judged as it arrives
+  for (Micros at = millis(250); at <= millis(3200); at += millis(50)) remote().deliver(at, "x");
+  bool resent = false;
+  remote().setResponder([&](ByteView bytes, Micros arrived) {
+    if (resent || arrived < millis(200) || bytes != std::string(1, NAK)) return;
+    resent = true;
+    remote().deliver(arrived + millis(50), block(2));
+    remote().deliver(arrived + millis(100), std::string(1, EOT));
+  });
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, NAK, ACK, ACK}));
+  const std::vector<double> naks = sendTimes(NAK);
+  ASSERT_EQ(naks.size(), 2u);
+  EXPECT_DOUBLE_EQ(naks[1], 3.2);
+  EXPECT_EQ(received(), blocks(2));
+}
+
+// A block whose first byte is no SOH and whose header bytes share a bit: the header is
+// refused without a number, answered by NAK as a line, and not counted among the bad
+// blocks: eleven more bad ones do not cancel.
+TEST_F(XmodemReceive, AHeaderWithoutItsSohIsRefusedAsALineAndNotCounted) {
+  std::string header = block(2);
+  header[0] = 0x02;
+  header[2] = 0x02;  // 2 AND 2 AND 2 is not 0
+  std::string bad = block(2);
+  bad[9] ^= 1;
+  std::vector<std::string> chunks{block(1), header};
+  for (int i = 0; i < 11; ++i) chunks.push_back(bad);
+  chunks.push_back(block(2));
+  chunks.push_back(std::string(1, EOT));
+  deliverEach(chunks, millis(200));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, NAK, '\r'}) + std::string(11, NAK) + ACK + ACK);
+  EXPECT_THAT(screenRows(), ::testing::Contains("**Error in SOH"));
+  EXPECT_THAT(screenText(), Not(HasSubstr("Cancelled")));
+  EXPECT_EQ(received(), blocks(2));
+}
+
 TEST_F(XmodemReceive, TwelveBadBlocksInARowCancelButAGoodOneStartsTheCountAgain) {
   std::vector<std::string> chunks{block(1)};
   std::string bad = block(2);
@@ -121,7 +168,7 @@ TEST_F(XmodemReceive, TwelveBadBlocksInARowCancelButAGoodOneStartsTheCountAgain)
   for (int i = 0; i < 12; ++i) chunks.push_back(bad.replace(1, 2, {3, static_cast<char>(252)}));
   chunks.push_back(block(4));  // never asked for
   deliverEach(chunks, millis(200));  // each after the NAK of the one before
-  EXPECT_TRUE(runUntilScriptEnds([&] { receiveXmodem(session()); }) == false);
+  EXPECT_TRUE(runUntilScriptEnds([&] { receiveFile(session(), kXmodem); }) == false);
   EXPECT_EQ(sent(), seq({NAK, ACK}) + std::string(11, NAK) + ACK + std::string(12, NAK) + CAN);
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
   EXPECT_EQ(received(), blocks(2));
@@ -163,7 +210,7 @@ TEST_F(XmodemReceive, Block128WithoutItsSohIsTakenByItsNumber) {
 }
 
 TEST_F(XmodemReceive, WithoutASenderElevenNaksThenCancel) {
-  EXPECT_FALSE(runUntilScriptEnds([&] { receiveXmodem(session()); }));
+  EXPECT_FALSE(runUntilScriptEnds([&] { receiveFile(session(), kXmodem); }));
   const std::vector<double> naks = sendTimes(NAK);
   ASSERT_EQ(naks.size(), 11u);
   EXPECT_DOUBLE_EQ(naks[0], 0);
@@ -201,6 +248,18 @@ TEST_F(XmodemReceive, GarbageBeforeTheStartIsPurgedAndNaked) {
   EXPECT_EQ(received(), blocks(1));
 }
 
+// After the NAK for what was no block nothing is read until the period is over: a block
+// arriving meanwhile waits on the line and is taken whole at the period's end.
+TEST_F(XmodemReceive, ABlockArrivingWhileThePeriodRunsIsTakenAtItsEnd) {
+  remote().deliver(millis(100), "+++");
+  remote().deliver(seconds(5), block(1));
+  remote().deliver(seconds(10.5), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, NAK, ACK, ACK}));
+  EXPECT_DOUBLE_EQ(sendTimes(ACK)[0], 10);
+  EXPECT_EQ(received(), blocks(1));
+}
+
 TEST_F(XmodemReceive, CanFromTheSenderEndsWithoutAnswer) {
   deliverEach({block(1), std::string(1, CAN)});
   receive();
@@ -208,6 +267,62 @@ TEST_F(XmodemReceive, CanFromTheSenderEndsWithoutAnswer) {
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
   EXPECT_EQ(received(), blocks(1));
 }
+
+// A lone CAN acts once the line has stayed quiet for 30 character times, at least
+// 100 ms: a byte arriving by then joins it into a short block instead.
+struct SettleCase {
+  const char* name;
+  const char* speed;
+  std::optional<Micros> byteAfterCan;  // a second byte, the CAN coming at 200 ms
+  std::optional<Micros> cancelledAt;   // none: the CAN and the byte are a short block
+};
+
+const SettleCase kSettles[] = {
+    // 30 characters at 9600 bit/s take 31.25 ms: the 100 ms hold.
+    {"AloneAt9600", "9600", {}, millis(300)},
+    {"JoinedAt9600", "9600", millis(299), {}},
+    {"TooLateAt9600", "9600", millis(301), millis(300)},
+    // At 2400 bit/s the 30 characters take 125 ms, more than the 100.
+    {"AloneAt2400", "2400", {}, millis(325)},
+    {"JoinedAt2400", "2400", millis(324), {}},
+    {"TooLateAt2400", "2400", millis(326), millis(325)},
+    // 30 characters of 10 bits at 300 bit/s: one second.
+    {"AloneAt300", "300", {}, seconds(1.2)},
+    {"JoinedAt300", "300", seconds(1.19), {}},
+    {"TooLateAt300", "300", seconds(1.21), seconds(1.2)},
+};
+
+class XmodemSettle : public XmodemReceive, public ::testing::WithParamInterface<SettleCase> {};
+
+TEST_P(XmodemSettle, ALoneCanActsOnceTheLineHasStayedQuiet) {
+  const SettleCase& c = GetParam();
+  state().commParams = {c.speed, "N", "8", "1"};
+  remote().deliver(millis(100), block(1));
+  remote().deliver(millis(200), std::string(1, CAN));
+  if (c.byteAfterCan) remote().deliver(*c.byteAfterCan, "x");
+  bool resent = false;  // after the NAK of the short block
+  remote().setResponder([&](ByteView bytes, Micros arrived) {
+    if (resent || arrived < millis(200) || bytes != std::string(1, NAK)) return;
+    resent = true;
+    remote().deliver(arrived + millis(50), block(2));
+    remote().deliver(arrived + millis(100), std::string(1, EOT));
+  });
+  receive();
+  if (c.cancelledAt) {
+    EXPECT_EQ(now(), *c.cancelledAt);
+    EXPECT_EQ(sent(), seq({NAK, ACK}));
+    EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
+    EXPECT_EQ(received(), blocks(1));
+  } else {
+    EXPECT_EQ(sent(), seq({NAK, ACK, NAK, ACK, ACK}));
+    EXPECT_THAT(screenText(), HasSubstr("**Short Block in # 2"));
+    EXPECT_THAT(screenText(), Not(HasSubstr("Cancelled")));
+    EXPECT_EQ(received(), blocks(2));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemSettle, ::testing::ValuesIn(kSettles),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class XmodemReceiveCancelKey : public XmodemReceive, public ::testing::WithParamInterface<std::uint8_t> {};
 

@@ -1,6 +1,7 @@
 // The XMODEM sender on the headless platform: blocks and filler, answers, re-sends,
 // the end marker, its waits in virtual time, cancels both ways and line failures.
-#include "transfer/xmodem_send.h"
+#include "transfer/transfer_driver.h"
+#include "transfer/xmodem.h"
 
 #include <gmock/gmock.h>
 
@@ -20,10 +21,10 @@ class XmodemSend : public XmodemFixture {
     Micros at = now();
     for (char a : answers) remote().deliver(at += gap, std::string(1, a));
   }
-  XmodemSendEnd send() {
-    std::optional<XmodemSendEnd> end;
-    EXPECT_FALSE(runUntilScriptEnds([&] { end = sendXmodem(session()); })) << screenText();
-    return end.value_or(XmodemSendEnd::Stopped);
+  TransferEnd send() {
+    std::optional<TransferEnd> end;
+    EXPECT_FALSE(runUntilScriptEnds([&] { end = sendFile(session(), kXmodem); })) << screenText();
+    return end.value_or(TransferEnd::Stopped);
   }
   static std::string content(std::size_t n) {
     std::string out(n, '\0');
@@ -54,7 +55,7 @@ TEST_P(XmodemSendFile, GoesAsBlocksWithFillerThenTheEndMarker) {
   std::vector<char> answers{NAK};
   for (int i = 0; i < GetParam().blocks + 1; ++i) answers.push_back(ACK);
   answer(answers);
-  EXPECT_EQ(send(), XmodemSendEnd::Ended);
+  EXPECT_EQ(send(), TransferEnd::Ended);
   const std::string expected = blocksOf(file);
   ASSERT_EQ(expected.size(), GetParam().blocks * xmodem::kBlockSize);
   EXPECT_EQ(sent(), expected + EOT);
@@ -85,7 +86,7 @@ TEST_F(XmodemSend, Block256CarriesNumber0AndComplement255) {
   std::vector<char> answers{NAK};
   answers.insert(answers.end(), 258, ACK);
   answer(answers, millis(10));
-  EXPECT_EQ(send(), XmodemSendEnd::Ended);
+  EXPECT_EQ(send(), TransferEnd::Ended);
   EXPECT_EQ(sent().substr(255 * xmodem::kBlockSize, 3), seq({SOH, 0, static_cast<char>(255)}));
   EXPECT_EQ(sent().substr(256 * xmodem::kBlockSize, 3), seq({SOH, 1, static_cast<char>(254)}));
   EXPECT_THAT(screenText(), HasSubstr("Sending Block # 257 - verified"));
@@ -95,7 +96,7 @@ TEST_F(XmodemSend, NakReSendsTheLastBlockAndAfterTheEndMarkerTheMarker) {
   const std::string file = content(200);
   startTransmission(file);
   answer({NAK, ACK, NAK, ACK, NAK, ACK});
-  EXPECT_EQ(send(), XmodemSendEnd::Ended);
+  EXPECT_EQ(send(), TransferEnd::Ended);
   const std::string b = blocksOf(file);
   EXPECT_EQ(sent(), b.substr(0, 132) + b.substr(132) + b.substr(132) + EOT + EOT);
   EXPECT_THAT(screenText(), HasSubstr("***Re-sending block..."));
@@ -105,8 +106,25 @@ TEST_F(XmodemSend, StrayBytesBeforeTheStartAreDroppedOneByOne) {
   startTransmission(content(10));
   remote().deliver(millis(100), std::string("C\r") + ACK + NAK);
   answer({ACK, ACK}, millis(200));
-  EXPECT_EQ(send(), XmodemSendEnd::Ended);
+  EXPECT_EQ(send(), TransferEnd::Ended);
   EXPECT_EQ(sent(), blocksOf(content(10)) + EOT);
+}
+
+// Waiting for the start each byte counts alone: an ACK right behind the NAK answers
+// the first block, and what follows a CAN stays on the line for the terminal.
+TEST_F(XmodemSend, TheStartIsReadByteByByte) {
+  startTransmission(content(10));
+  remote().deliver(millis(100), std::string{NAK, ACK});
+  remote().deliver(millis(200), std::string(1, ACK));
+  EXPECT_EQ(send(), TransferEnd::Ended);
+  EXPECT_EQ(sent(), blocksOf(content(10)) + EOT);
+
+  remote().clearSent();
+  startTransmission(content(10));
+  remote().deliver(now() + millis(100), std::string{CAN, 'a', 'b'});
+  EXPECT_EQ(send(), TransferEnd::Stopped);
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(remote().queued(), 2u);
 }
 
 TEST_F(XmodemSend, AckWithCrIsNoAnswerAndTheBlockGoesAgainAfterTheQuietPeriod) {
@@ -115,7 +133,7 @@ TEST_F(XmodemSend, AckWithCrIsNoAnswerAndTheBlockGoesAgainAfterTheQuietPeriod) {
   remote().deliver(millis(200), std::string{ACK, '\r'});
   remote().deliver(seconds(12), std::string(1, ACK));
   remote().deliver(seconds(12.1), std::string(1, ACK));
-  EXPECT_EQ(send(), XmodemSendEnd::Ended);
+  EXPECT_EQ(send(), TransferEnd::Ended);
   const std::string b = blocksOf(content(10));
   EXPECT_EQ(sent(), b + b + EOT);
   const auto& bytes = remote().sent();
@@ -124,7 +142,7 @@ TEST_F(XmodemSend, AckWithCrIsNoAnswerAndTheBlockGoesAgainAfterTheQuietPeriod) {
 
 TEST_F(XmodemSend, WithoutAReceiverCanAfterAbout100Seconds) {
   startTransmission(content(10));
-  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
   EXPECT_EQ(sent(), std::string(1, CAN));
   EXPECT_NEAR(static_cast<double>(remote().sent()[0].time) / 1e6, 100, 1.0);
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
@@ -134,7 +152,7 @@ TEST_F(XmodemSend, WithoutAReceiverCanAfterAbout100Seconds) {
 TEST_F(XmodemSend, AReceiverFallenSilentGetsTheBlockEveryTenSecondsThenCan) {
   startTransmission(content(10));
   answer({NAK});
-  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
   const std::string b = blocksOf(content(10));
   std::string expected;
   for (int i = 0; i < 13; ++i) expected += b;
@@ -148,7 +166,7 @@ TEST_F(XmodemSend, AReceiverFallenSilentGetsTheBlockEveryTenSecondsThenCan) {
 TEST_F(XmodemSend, TheSeventhNakInARowCancels) {
   startTransmission(content(10));
   answer({NAK, NAK, NAK, NAK, NAK, NAK, NAK, NAK});
-  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
   const std::string b = blocksOf(content(10));
   // The first NAK starts; six more re-send; the seventh gives up.
   std::string expected;
@@ -159,7 +177,7 @@ TEST_F(XmodemSend, TheSeventhNakInARowCancels) {
 TEST_F(XmodemSend, CanFromTheReceiverStopsWithoutAnswer) {
   startTransmission(content(300));
   answer({NAK, ACK, CAN});
-  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
   EXPECT_EQ(sent(), blocksOf(content(300)).substr(0, 264));
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
 }
@@ -167,7 +185,7 @@ TEST_F(XmodemSend, CanFromTheReceiverStopsWithoutAnswer) {
 TEST_F(XmodemSend, CanBeforeTheStartStopsToo) {
   startTransmission(content(300));
   answer({CAN});
-  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
   EXPECT_EQ(sent(), "");
 }
 
@@ -179,7 +197,7 @@ TEST_P(XmodemSendCancelKey, CancelsWithCanAndOtherKeysDoNothing) {
   pressIn(millis(150), Key::scan(scan::AltV));
   pressIn(seconds(3), Key::scan(GetParam()));
   answer({NAK, ACK, ACK});
-  EXPECT_EQ(send(), XmodemSendEnd::Stopped);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
   EXPECT_EQ(sent(), blocksOf(content(1000)).substr(0, 3 * 132) + CAN);
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
 }
@@ -193,14 +211,14 @@ TEST_F(XmodemSend, ALineFailureGoesToTheTerminalLoopWhichCancels) {
   answer({NAK, ACK});
   remote().failNextPending(ErrorCondition::DeviceIoError);
   try {
-    sendXmodem(session());
+    sendFile(session(), kXmodem);
     FAIL() << "the failure should leave the transfer";
   } catch (const Resume& resume) {
     EXPECT_EQ(resume.point, ResumePoint::TerminalLoop);
   }
   EXPECT_THAT(screenText(), HasSubstr("<<>>"));
   remote().clearSent();
-  EXPECT_EQ(cancelXmodemSend(session()), XmodemSendEnd::Stopped);
+  EXPECT_EQ(cancelSend(session(), kXmodem), TransferEnd::Stopped);
   EXPECT_EQ(sent(), std::string(1, CAN));
   EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Transmitter"));
 }
@@ -209,7 +227,7 @@ TEST_F(XmodemSend, ALineFailureGoesToTheTerminalLoopWhichCancels) {
 TEST_F(XmodemSend, CancelOnALineThatCannotSendStillStops) {
   startTransmission(content(300));
   remote().failNextSend(ErrorCondition::DeviceTimeout);
-  EXPECT_EQ(cancelXmodemSend(session()), XmodemSendEnd::Stopped);
+  EXPECT_EQ(cancelSend(session(), kXmodem), TransferEnd::Stopped);
   EXPECT_THAT(screenText(), HasSubstr("<<TIMEOUT>>"));
 }
 

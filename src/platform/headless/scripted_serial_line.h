@@ -64,7 +64,6 @@ class ScriptedSerialLine : public SerialLine {
   // and each enters the queue when its last stop bit has arrived. Timed when called,
   // at the speed the line has then (see durationOf).
   void deliverPaced(Micros at, ByteView bytes);
-  void deliverPacedNow(ByteView bytes) { deliverPaced(clock_.now(), bytes); }
   // When the remote's paced bytes scripted so far are all through.
   Micros remoteBusyUntil() const { return endOf(remoteRun_); }
 

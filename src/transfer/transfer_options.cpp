@@ -1,0 +1,36 @@
+#include "transfer/transfer_options.h"
+
+#include <array>
+
+#include "transfer/xmodem.h"
+
+namespace corvane {
+
+namespace {
+
+// The first row is the file named without option (or with one no row knows).
+constexpr std::array<TransferOption, 4> kOptions{{
+//   letter  argument  every   sending          protocol   8 bits  stripping off
+    {0,      false,    true,   Sending::Text,   nullptr,   false,  false},
+    {'B',    false,    true,   Sending::Binary, nullptr,   true,   false},
+    {'P',    true,     true,   Sending::Paced,  nullptr,   false,  false},
+    {'X',    false,    false,  Sending::Binary, &kXmodem,  true,   true},
+}};
+
+}  // namespace
+
+const TransferOption& matchOption(ByteView option) {
+  for (const TransferOption& row : kOptions) {
+    if (row.letter == 0 || option.empty() || option[0] != row.letter) continue;
+    if (row.takesArgument || option.size() == 1) return row;
+  }
+  return kOptions[0];
+}
+
+const TransferOption& transferOption(char letter) {
+  for (const TransferOption& row : kOptions)
+    if (row.letter == letter) return row;
+  return kOptions[0];
+}
+
+}  // namespace corvane

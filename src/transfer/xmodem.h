@@ -1,0 +1,11 @@
+// The XMODEM checksum protocol as the file options name it ("=X"): its two directions.
+#pragma once
+#include "transfer/protocol.h"
+#include "transfer/xmodem_receive.h"
+#include "transfer/xmodem_send.h"
+
+namespace corvane {
+
+inline constexpr ProtocolKind kXmodem{"XMODEM", makeXmodemReceiver, makeXmodemSender};
+
+}  // namespace corvane
