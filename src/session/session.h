@@ -33,7 +33,9 @@ struct Session {
 
   // The capture slot: the capture file, or a file a command borrows it for.
   std::unique_ptr<File> captureSlot;
-  // The printer slot: the printer, or the file being transmitted.
+  // The printer slot: the printer while printout is on. A transmission borrows it: the
+  // printer is closed while transmitSlot holds the file being sent, and opened again
+  // when the transmission ends (reopenPrinterSlot).
   std::unique_ptr<PrinterOutput> printerSlot;
   std::unique_ptr<File> transmitSlot;
 
