@@ -16,6 +16,10 @@ std::string processName(pid_t pid);
 // A process runs with this id (one of another user's counts too).
 bool processRuns(pid_t pid);
 
+// Whether process `pid` has the file at `path` open: true, false, or none when its
+// descriptors may not be looked at (another user's process).
+std::optional<bool> processHasOpen(pid_t pid, const std::string& path);
+
 // The process holding a flock() on the file at `path`, as /proc/locks tells it.
 std::optional<pid_t> flockHolder(const std::string& path);
 

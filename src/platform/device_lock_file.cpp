@@ -58,6 +58,16 @@ bool recentlyMade(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && std::time(nullptr) - st.st_mtime < kUnwrittenGrace;
 }
 
+// The process a lock names holds the device: it runs and has the device open. A
+// lock file is made before the device is opened, so a new one counts as held while
+// its process runs; so does one whose process's descriptors cannot be looked at. A
+// running process without the device open got the number of one that has ended.
+bool holds(pid_t owner, const std::string& device, const std::string& lockPath) {
+  if (!processRuns(owner)) return false;
+  if (recentlyMade(lockPath)) return true;
+  return processHasOpen(owner, device).value_or(true);
+}
+
 }  // namespace
 
 std::string lockFileName(const std::string& realPath) {
@@ -134,9 +144,9 @@ void DeviceLockFile::take(const std::string& device) {
     }
     const std::optional<pid_t> owner = lockFilePid(*contents);
     // This process's own counts as held too: another line of it has the device.
-    if (owner && processRuns(*owner)) throw DeviceInUse(device, owner);
+    if (owner && holds(*owner, real, path)) throw DeviceInUse(device, owner);
     if (!owner && recentlyMade(path)) throw DeviceInUse(device, std::nullopt);
-    // Stale: its process has gone (or it never named one).
+    // Stale: its process has gone (or it never named one, or the number is another's now).
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return;
   }
 }

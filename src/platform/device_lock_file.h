@@ -1,12 +1,14 @@
 // The UUCP lock file of a serial device, as minicom and the uucp family write and
 // read it: /var/lock/LCK..ttyUSB0 holding the owner's process id as ten characters,
-// right-aligned, and a newline. A lock whose process has gone is stale and replaced.
+// right-aligned, and a newline. A lock whose process has gone is stale and replaced,
+// as is one whose number a process without the device open has been given since.
 #pragma once
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvane {
 

@@ -38,12 +38,15 @@ std::string contentsOf(const std::string& path) {
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A process that runs until the test ends it, under a name of its own ("sleep").
+// A process that runs until the test ends it, under a name of its own ("sleep"),
+// with the test's descriptors (the pseudo-terminal's among them) or without them.
 class Sleeper {
  public:
-  Sleeper() {
+  explicit Sleeper(bool withDescriptors = true) {
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (!withDescriptors)
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
       ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -165,10 +168,16 @@ TEST_F(LockDirectory, LinkToTheDeviceTakesTheDevicesLock) {
   EXPECT_EQ(lock.held(), lockPath());
 }
 
+void makeOld(const std::string& path) {
+  // Older than the grace a lock file being made has.
+  std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+}
+
 TEST_F(LockDirectory, LockOfARunningProcessIsRefusedNamingIt) {
-  Sleeper holder;
+  Sleeper holder;  // has the device open
   const std::string theirs = lockFileText(holder.pid());
   writeText(lockPath(), theirs);
+  makeOld(lockPath());
   DeviceLockFile lock(dir.path().string());
   try {
     lock.take(pty.path());
@@ -186,25 +195,35 @@ TEST_F(LockDirectory, LockOfARunningProcessIsRefusedNamingIt) {
 
 TEST_F(LockDirectory, StaleLocksAreReplaced) {
   std::int32_t gone = goneProcess();
+  Sleeper numberTakenSince(false);  // runs, but does not have the device open
   const struct {
     const char* what;
     std::string contents;
   } cases[] = {
       {"a process that has ended", lockFileText(gone)},
+      {"a number another process has been given since", lockFileText(numberTakenSince.pid())},
       {"in the binary form", std::string(reinterpret_cast<const char*>(&gone), sizeof gone)},
       {"naming no process, made long ago", "garbage\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     writeText(lockPath(), c.contents);
-    // Long ago: older than the grace an unwritten new lock file has.
-    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
-    std::filesystem::last_write_time(lockPath(), old);
+    makeOld(lockPath());
     DeviceLockFile lock(dir.path().string());
     lock.take(pty.path());
     EXPECT_EQ(lock.held(), lockPath());
     EXPECT_EQ(contentsOf(lockPath()), lockFileText(::getpid()));
   }
+}
+
+// A program makes its lock file, then opens the device: a new lock of a running
+// process is held even before the device is open.
+TEST_F(LockDirectory, NewLockOfARunningProcessIsHeldBeforeItOpensTheDevice) {
+  Sleeper opening(false);
+  writeText(lockPath(), lockFileText(opening.pid()));
+  DeviceLockFile lock(dir.path().string());
+  EXPECT_THROW(lock.take(pty.path()), DeviceInUse);
+  EXPECT_EQ(contentsOf(lockPath()), lockFileText(opening.pid()));
 }
 
 // Another program may have made its lock file this moment and not yet written its
