@@ -25,12 +25,14 @@ constexpr std::size_t kMaxDeviceLength = 200;
 // The leading "-" hands DEVICE over in place (so options may follow it whatever
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
 constexpr const char* kShortOptions = "-:b:f:C:hV";
+constexpr int kNoLock = 0x100;  // a long option only
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"no-lock", no_argument, nullptr, kNoLock},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -160,6 +162,9 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
         checkDirectory(optarg);
         out.directory = optarg;
         break;
+      case kNoLock:
+        out.settings.noLock = true;
+        break;
       case 'h':
       case 'V':
         // Answered at once; nothing else given counts.
@@ -205,6 +210,8 @@ std::string usageText(const Edition& edition) {
          "                       (data bits 5-8, parity N E O M S, stop bits 1 or 2)\n"
          "  -C, --directory=DIR  run in DIR, where corvane.def, corvane.dir and\n"
          "                       corvane.key live\n"
+         "      --no-lock        open the device without locking it: no lock file in\n"
+         "                       /var/lock, no flock, no TIOCEXCL\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
          "\n"

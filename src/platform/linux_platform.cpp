@@ -44,7 +44,7 @@ int openSignalDescriptor() {
 }  // namespace
 
 struct LinuxPlatform::Parts {
-  explicit Parts(Idle* i) : idle(i) {}
+  Parts(Idle* i, std::optional<std::string> lockDirectory) : idle(i), device{clock, *idle, std::move(lockDirectory)} {}
   ~Parts() { ::close(signals); }
 
   Idle* idle;
@@ -54,7 +54,7 @@ struct LinuxPlatform::Parts {
   TerminalBell bell{STDOUT_FILENO};
   Speaker speaker{bell, clock, *idle};
   Screen screen;
-  TermiosSerialLine device{clock, *idle};
+  TermiosSerialLine device;
   ModemLine modem{clock, *idle};
   LineByDevice line{device, modem};
   TerminalKeyboard keyboard{STDIN_FILENO, clock, bell};
@@ -66,8 +66,8 @@ struct LinuxPlatform::Parts {
   bool terminalGoneTold = false;
 };
 
-LinuxPlatform::LinuxPlatform() {
-  parts_ = std::make_unique<Parts>(this);
+LinuxPlatform::LinuxPlatform(std::optional<std::string> lockDirectory) {
+  parts_ = std::make_unique<Parts>(this, std::move(lockDirectory));
   parts_->terminal.askAltSendsEscape();  // the renderer has accepted the terminal
   parts_->screen.setBell([this] { parts_->speaker.beep(); });
   // The first picture is the one the program draws before it first waits, not the blank

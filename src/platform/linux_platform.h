@@ -4,7 +4,9 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "platform/device_lock_file.h"
 #include "platform/platform.h"
 
 namespace corvane {
@@ -12,7 +14,9 @@ namespace corvane {
 class LinuxPlatform : public Platform {
  public:
   // Puts the terminal in raw mode and starts drawing; the destructor restores it.
-  LinuxPlatform();
+  // A serial device is locked for the program while it is open, with its lock file in
+  // `lockDirectory`; none: devices are opened without any lock.
+  explicit LinuxPlatform(std::optional<std::string> lockDirectory = kLockDirectory);
   ~LinuxPlatform() override;
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;

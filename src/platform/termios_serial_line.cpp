@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/device_claim.h"
+#include "platform/device_in_use.h"
 #include "platform/exact_speed.h"
 #include "platform/failure.h"
 
@@ -62,8 +64,6 @@ std::string openFailureText(const std::string& path, int error) {
     case EACCES:
     case EPERM:
       return path + ": Permission denied; is your user in the dialout group?";
-    case EBUSY:
-      return path + ": the device is in use";
     default:
       return path + ": " + errorText(error);
   }
@@ -115,17 +115,34 @@ void TermiosSerialLine::openLine(ByteView text) {
   closeLine();
   LineSpec spec = parseLineSpec(text);
   if (spec.dataBits < 5) refused(spec, "4 data bits");
+  // Taken before the device is touched, so that another program's line is left as it is.
+  if (lockFile_) lockFile_->take(spec.devicePath);
   int fd = ::open(spec.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) fail(ErrorCondition::DeviceUnavailable, openFailureText(spec.devicePath, errno));
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  bool hasModemLines = ::ioctl(fd, TIOCMBIS, &lines) == 0;
+  if (fd < 0) {
+    const int error = errno;
+    if (lockFile_) lockFile_->release();
+    // Held with TIOCEXCL by another program: the one that holds its flock, if one does.
+    if (error == EBUSY) throw DeviceInUse(spec.devicePath, flockHolder(spec.devicePath));
+    fail(ErrorCondition::DeviceUnavailable, openFailureText(spec.devicePath, error));
+  }
+  bool hasModemLines = false;
+  bool claimed = false;
   try {
+    if (lockFile_) {
+      claimDevice(fd, spec.devicePath);
+      claimed = true;
+    }
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    hasModemLines = ::ioctl(fd, TIOCMBIS, &lines) == 0;
     termios probe{};
     if (::tcgetattr(fd, &probe) != 0)
       fail(ErrorCondition::DeviceUnavailable, spec.devicePath + ": not a serial device");
     configure(fd, spec, hasModemLines);
   } catch (...) {
+    // TIOCEXCL is the device's, not the descriptor's: only this open's own is cleared.
+    if (claimed) unclaimDevice(fd);
     ::close(fd);
+    if (lockFile_) lockFile_->release();
     throw;
   }
   hasModemLines_ = hasModemLines;
@@ -180,8 +197,11 @@ void TermiosSerialLine::closeLine() {
   // What is discarded here must not turn up after the next open, and close must not
   // wait for output nobody wants any more.
   ::tcflush(fd_, TCIOFLUSH);
+  if (lockFile_) unclaimDevice(fd_);
   ::close(fd_);
   fd_ = -1;
+  // Once the device is free: a program that finds no lock file can open it at once.
+  if (lockFile_) lockFile_->release();
   queue_.clear();
   output_.clear();
   outputStart_ = 0;

@@ -4,9 +4,11 @@
 // program's idle wait, so that the screen is drawn and signals are served meanwhile.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/device_lock_file.h"
 #include "platform/idle.h"
 #include "platform/line_spec.h"
 #include "platform/receive_queue.h"
@@ -30,7 +32,13 @@ class TermiosSerialLine final : public SerialLine {
   // queue is nearly full only when the device holds more: the sender is ahead.
   static constexpr std::size_t kRefillBelow = 255;
 
-  TermiosSerialLine(const Clock& clock, Idle& idle) : clock_(clock), idle_(idle) {}
+  // With a lock directory, the device is held for this program alone while it is open
+  // (the lock file there, flock and TIOCEXCL), and one another program holds is refused
+  // (DeviceInUse); without one, the device is opened as it is.
+  TermiosSerialLine(const Clock& clock, Idle& idle, std::optional<std::string> lockDirectory = std::nullopt)
+      : clock_(clock), idle_(idle) {
+    if (lockDirectory) lockFile_.emplace(std::move(*lockDirectory));
+  }
   ~TermiosSerialLine() override { closeLine(); }
   TermiosSerialLine(const TermiosSerialLine&) = delete;
   TermiosSerialLine& operator=(const TermiosSerialLine&) = delete;
@@ -67,6 +75,7 @@ class TermiosSerialLine final : public SerialLine {
   const Clock& clock_;
   Idle& idle_;
   int fd_ = -1;
+  std::optional<DeviceLockFile> lockFile_;  // set: the device is locked while open
   LineSpec spec_;
   ReceiveQueue queue_;
   Bytes output_;

@@ -62,7 +62,7 @@ int runOnLinux(const Edition& edition, const SettingOverrides& commandLine) {
   // The platform lives in this scope only, so the terminal is restored before the
   // report is printed, however the run ended.
   try {
-    LinuxPlatform platform;
+    LinuxPlatform platform(commandLine.noLock ? std::nullopt : std::optional<std::string>(kLockDirectory));
     status = runProgram(platform, edition, finalReport, commandLine);
   } catch (const std::exception& e) {
     finalReport = name + ": " + e.what();

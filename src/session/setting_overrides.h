@@ -14,6 +14,9 @@ struct SettingOverrides {
   std::optional<Bytes> commPort;  // "Comm. port", with its colon: "/dev/ttyUSB0:", "COM2:"
   std::optional<Bytes> baud;      // "Baud rate"
   std::optional<Bytes> parity, dataBits, stopBits;
+  // --no-lock: the device is opened without a lock file, flock or TIOCEXCL. Not a
+  // setting of the table, and not a line of its own: any() leaves it out.
+  bool noLock = false;
 
   // Any of them: the line of this run is the one the command line asked for.
   bool any() const { return commPort || baud || parity || dataBits || stopBits; }

@@ -204,3 +204,40 @@ TEST(CommandLine, ParsesAgainAfterAnEarlierRefusal) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// --no-lock is a setting of the run; it names no line, so the line of corvane.def is
+// still the one to open (and to rebuild the file for when it fails).
+TEST(CommandLine, NoLockIsASettingOfTheRunAndNamesNoLine) {
+  struct NoLockCase {
+    std::vector<std::string> args;
+    bool noLock;
+    bool anyLine;
+  };
+  const NoLockCase cases[] = {
+      {{}, false, false},
+      {{"--no-lock"}, true, false},
+      {{"--no-l"}, true, false},
+      {{"/dev/pts/3", "--no-lock", "-b", "9600"}, true, true},
+      {{"-b", "9600"}, false, true},
+  };
+  for (const NoLockCase& c : cases) {
+    std::vector<std::string> args = {"corvane"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CommandLine parsed = parseCommandLine(Edition::current(), args);
+    SCOPED_TRACE(args.size() > 1 ? args[1] : "(nothing)");
+    EXPECT_FALSE(parsed.exitStatus);
+    EXPECT_EQ(parsed.settings.noLock, c.noLock);
+    EXPECT_EQ(parsed.settings.any(), c.anyLine);
+  }
+  const CommandLine valued = parseCommandLine(Edition::current(), {"corvane", "--no-lock=yes"});
+  EXPECT_EQ(valued.exitStatus, 2);
+  EXPECT_EQ(valued.message, "corvane: option '--no-lock' takes no value; try 'corvane --help'");
+  for (const Edition* edition : {&Edition::current(), &Edition::earlier()})
+    EXPECT_NE(usageText(*edition).find("    --no-lock "), std::string::npos) << edition->programName;
+}
+
+}  // namespace
+}  // namespace corvane
