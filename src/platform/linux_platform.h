@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/flow_control.h"
 #include "platform/platform.h"
 
 namespace corvane {
@@ -17,6 +18,8 @@ class LinuxPlatform : public Platform {
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
+  // The flow control of a tty device from its next open on; the built-in modem has none.
+  void setFlowControl(FlowControl flow);
   SerialLine& line() override;
   Screen& screen() override;
   Keyboard& keyboard() override;
