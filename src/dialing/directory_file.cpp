@@ -26,7 +26,7 @@ File& directoryFile(Session& session) {
 
 // The file without its marker, kept before it is initialised; the user is told.
 void keepDamaged(Session& session, ByteView bytes) {
-  session.platform.files().replaceWhole(kDamagedDirectoryName, bytes);
+  session.platform.files().replaceWhole(session.settingsFolder.file(kDamagedDirectoryName), bytes);
   session.platform.speaker().beep();
   printLine(session, "*** corvane.dir was damaged: kept as corvane.dir.bak, a new directory begun");
   Platform& platform = session.platform;
@@ -40,10 +40,10 @@ void openDirectoryFile(Session& session) {
   FileSystem& files = session.platform.files();
   std::optional<Bytes> found;
   try {
-    found = readIfThere(files, kDirectoryFileName, kLongestDirectoryFile);
+    found = readIfThere(files, session.settingsFolder.file(kDirectoryFileName), kLongestDirectoryFile);
     const bool marked = found && ByteView(*found).substr(0, 10) == kFileMarker;
     if (!marked && found && !found->empty()) keepDamaged(session, *found);
-    session.captureSlot = std::make_unique<WholeRecordFile>(files, kDirectoryFileName, found.value_or(Bytes()));
+    session.captureSlot = std::make_unique<WholeRecordFile>(files, session.settingsFolder.file(kDirectoryFileName), found.value_or(Bytes()));
     if (!marked) initializeDirectory(session, 1, kDirectoryEntries);
   } catch (const Failure& failure) {
     // Nothing was changed: the capture it gave way to goes on, and so does the terminal.

@@ -8,12 +8,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "corvane_version.h"
 #include "platform/bytes.h"
+#include "platform/session_log.h"
+#include "platform/settings_home.h"
 #include "platform/working_directory.h"
 #include "program/program.h"
+#include "session/program_end.h"
 
 namespace corvane {
 
@@ -25,7 +30,8 @@ constexpr std::size_t kMaxDeviceLength = 200;
 // The leading "-" hands DEVICE over in place (so options may follow it whatever
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
 constexpr const char* kShortOptions = "-:b:f:C:hV";
-constexpr int kNoLock = 0x100;  // a long option only
+// Long options without a letter.
+enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption };
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
@@ -33,6 +39,10 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"no-lock", no_argument, nullptr, kNoLock},
+    {"log", required_argument, nullptr, kLogOption},
+    {"log-timestamps", no_argument, nullptr, kLogTimestampsOption},
+    {"flow", required_argument, nullptr, kFlowOption},
+    {"where", no_argument, nullptr, kWhereOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -165,6 +175,22 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kNoLock:
         out.settings.noLock = true;
         break;
+      case kLogOption:
+        if (!*optarg) throw Refusal{"the log file name is empty"};
+        out.logPath = optarg;
+        break;
+      case kLogTimestampsOption:
+        out.logTimestamps = true;
+        break;
+      case kFlowOption:
+        if (const std::optional<FlowControl> flow = parseFlowControl(optarg)) {
+          out.flow = *flow;
+          break;
+        }
+        throw Refusal{"invalid flow control '" + std::string(optarg) + "' (none, rtscts or xonxoff)"};
+      case kWhereOption:
+        out.where = true;
+        break;
       case 'h':
       case 'V':
         // Answered at once; nothing else given counts.
@@ -178,6 +204,7 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
   }
   // Whatever follows "--" is DEVICE.
   for (int i = optind; i < argc; ++i) takeDevice(args[static_cast<std::size_t>(i)]);
+  if (out.logTimestamps && out.logPath.empty()) throw Refusal{"--log-timestamps needs --log FILE"};
 }
 
 }  // namespace
@@ -212,8 +239,18 @@ std::string usageText(const Edition& edition) {
          "                       corvane.key live\n"
          "      --no-lock        open the device without locking it: no lock file in\n"
          "                       /var/lock, no flock, no TIOCEXCL\n"
+         "      --where          show the folder of the settings files and exit\n"
+         "      --log=FILE       append everything received to FILE\n"
+         "      --log-timestamps begin each line of the log with the local time\n"
+         "      --flow=MODE      flow control by the device: none (the default),\n"
+         "                       rtscts or xonxoff\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
+         "\n"
+         "Settings files: corvane.def, corvane.dir and corvane.key are kept in the\n"
+         "working directory when it holds a corvane.def, or in DIR with -C; otherwise\n"
+         "in $XDG_CONFIG_HOME/" + name + " (~/.config/" + name + " when unset).\n"
+         "Captures, received files and screen dumps go to the working directory.\n"
          "\n"
          "The values given count for this run only, as if typed into the defaults\n"
          "editor (Alt-F) without saving. In the program, Home lists the command keys\n"
@@ -221,6 +258,7 @@ std::string usageText(const Edition& edition) {
          "\n"
          "Exit status: 0 after Alt-X, 1 when the serial line cannot be opened, 2 for a\n"
          "bad command line or an error the program cannot recover from.\n"
+         "Also 1 when the log or the settings folder cannot be opened or made.\n"
          "Full documentation: man " + name + "\n";
 }
 
@@ -228,6 +266,40 @@ std::string versionText(const Edition& edition) {
   return edition.programName + " " + kProgramVersion + "\n" +
          edition.editionName + ", version text " + edition.version + "\n";
 }
+
+namespace {
+
+// Where this run keeps its settings files, the per-user folder made when it is used.
+// -1 to go on; otherwise the exit status (0 after --where has shown the folder; 1, as
+// for a line that cannot be opened, when there is no folder to be had).
+int placeSettings(const Edition& edition, bool directoryChosen, bool where, SettingsFolder& folder) {
+  const std::string name = edition.programName;
+  const SettingsPlace place = chooseSettingsPlace(name, directoryChosen);
+  if (place.kind == SettingsPlace::Kind::NoHome) {
+    std::fprintf(stderr, "%s: no folder for the settings: HOME is not set; set it, or use -C DIR\n", name.c_str());
+    return kExitNoSerialPort;
+  }
+  if (where) {
+    std::printf("%s\n", place.folder.c_str());
+    return 0;
+  }
+  if (place.kind == SettingsPlace::Kind::WorkingDirectory) return -1;
+  // The program's file names take "\\" and ":" for DOS separators and drives.
+  if (place.folder.find_first_of("\\:") != std::string::npos) {
+    std::fprintf(stderr, "%s: the settings folder '%s' holds a '\\' or ':'; use -C DIR\n", name.c_str(),
+                 place.folder.c_str());
+    return kExitNoSerialPort;
+  }
+  if (const int error = makeSettingsFolder(place.folder)) {
+    std::fprintf(stderr, "%s: cannot make the settings folder '%s': %s; use -C DIR\n", name.c_str(),
+                 place.folder.c_str(), std::strerror(error));
+    return kExitNoSerialPort;
+  }
+  folder.prefix = place.folder + "/";
+  return -1;
+}
+
+}  // namespace
 
 int runFromCommandLine(const Edition& edition, int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(edition, std::vector<std::string>(argv, argv + argc));
@@ -237,13 +309,29 @@ int runFromCommandLine(const Edition& edition, int argc, char** argv) {
     if (out == stderr) std::fputc('\n', stderr);
     return *commandLine.exitStatus;
   }
+  RunExtras extras;
+  extras.flow = commandLine.flow;
+  std::unique_ptr<SessionLog> log;
+  // Opened from the directory the program was started in, before the screen is set up.
+  if (!commandLine.logPath.empty() && !commandLine.where) {
+    try {
+      log = std::make_unique<SessionLog>(commandLine.logPath, commandLine.logTimestamps);
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", edition.programName.c_str(), e.what());
+      return kExitNoSerialPort;
+    }
+    extras.log = log.get();
+  }
   if (!commandLine.directory.empty() && ::chdir(commandLine.directory.c_str()) != 0) {
     const std::string name = edition.programName;
     std::fprintf(stderr, "%s: cannot enter directory '%s': %s; try '%s --help'\n", name.c_str(),
                  commandLine.directory.c_str(), std::strerror(errno), name.c_str());
     return kExitUsage;
   }
-  return runOnLinux(edition, commandLine.settings);
+  if (const int status = placeSettings(edition, !commandLine.directory.empty(), commandLine.where, extras.settingsFolder);
+      status >= 0)
+    return status;
+  return runOnLinux(edition, commandLine.settings, extras);
 }
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/flow_control.h"
 #include "session/edition.h"
 #include "session/setting_overrides.h"
 
@@ -15,6 +16,10 @@ inline constexpr int kExitUsage = 2;  // a bad command line; nothing was opened 
 struct CommandLine {
   SettingOverrides settings;  // the device, speed and format of this run
   std::string directory;      // where to run; empty: where started
+  std::string logPath;        // --log: the session log; empty: none
+  bool logTimestamps = false;  // --log-timestamps
+  FlowControl flow = FlowControl::None;  // --flow
+  bool where = false;          // --where: print the settings folder and exit
   // Set when the program is not to run: 0 after --help or --version, kExitUsage for a
   // bad command line.
   std::optional<int> exitStatus;

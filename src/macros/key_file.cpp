@@ -59,12 +59,13 @@ struct SoundKeyFile {
   KeyFileOutcome outcome = KeyFileOutcome::Read;
 };
 
-SoundKeyFile soundKeyFile(FileSystem& files, const std::optional<Bytes>& found) {
+SoundKeyFile soundKeyFile(Session& session, const std::optional<Bytes>& found) {
+  FileSystem& files = session.platform.files();
   if (found && startsWithMarker(*found)) return {*found, KeyFileOutcome::Read};
   const bool damaged = found && !found->empty();
-  if (damaged) files.replaceWhole(kDamagedKeyFileName, *found);
+  if (damaged) files.replaceWhole(session.settingsFolder.file(kDamagedKeyFileName), *found);
   const Bytes fresh = initialKeyFileBytes();
-  files.replaceWhole(kKeyFileName, fresh);
+  files.replaceWhole(session.settingsFolder.file(kKeyFileName), fresh);
   return {fresh, damaged ? KeyFileOutcome::DamagedKept : KeyFileOutcome::Initialised};
 }
 
@@ -72,7 +73,8 @@ SoundKeyFile soundKeyFile(FileSystem& files, const std::optional<Bytes>& found) 
 
 std::unique_ptr<File> openKeyFile(Session& session) {
   FileSystem& files = session.platform.files();
-  return std::make_unique<WholeRecordFile>(files, kKeyFileName, soundKeyFile(files, readIfThere(files, kKeyFileName, kLongestKeyFile)).bytes);
+  const Bytes name = session.settingsFolder.file(kKeyFileName);
+  return std::make_unique<WholeRecordFile>(files, name, soundKeyFile(session, readIfThere(files, name, kLongestKeyFile)).bytes);
 }
 
 void writeKeyRecord(File& file, int n, ByteView text) { file.writeRecord(n + 1, keyRecordBytes(text)); }
@@ -90,7 +92,7 @@ Bytes readKeyRecord(File& file, int n) {
 // is only read: it is written only when it must be initialised.
 KeyFileOutcome loadKeyFile(Session& session) {
   FileSystem& files = session.platform.files();
-  const std::optional<Bytes> found = readIfThere(files, kKeyFileName, kLongestKeyFile);
+  const std::optional<Bytes> found = readIfThere(files, session.settingsFolder.file(kKeyFileName), kLongestKeyFile);
   std::array<Bytes, kFunctionKeyCount> strings;
   if (found && startsWithMarker(*found)) {
     const ByteView records = ByteView(*found).substr(0, kKeyFileRecords * kRecordSize);
@@ -104,7 +106,7 @@ KeyFileOutcome loadKeyFile(Session& session) {
   }
   // Not there, empty or damaged: the keys are empty, whether the file can be set right or not.
   session.state.macros.functionKeyStrings = strings;
-  return soundKeyFile(files, found).outcome;
+  return soundKeyFile(session, found).outcome;
 }
 
 }  // namespace corvane

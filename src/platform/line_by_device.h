@@ -24,6 +24,7 @@ class LineByDevice final : public SerialLine {
   bool wantsOutput() const override { return chosen_->wantsOutput(); }
   void service() override { chosen_->service(); }
   std::optional<Micros> serviceDeadline() const override { return chosen_->serviceDeadline(); }
+  Bytes flowControlText() const override { return chosen_->flowControlText(); }
 
  private:
   SerialLine& device_;

@@ -77,6 +77,7 @@ LinuxPlatform::LinuxPlatform(std::optional<std::string> lockDirectory) {
 
 LinuxPlatform::~LinuxPlatform() = default;
 
+void LinuxPlatform::setFlowControl(FlowControl flow) { parts_->device.setFlowControl(flow); }
 SerialLine& LinuxPlatform::line() { return parts_->line; }
 Screen& LinuxPlatform::screen() { return parts_->screen; }
 Keyboard& LinuxPlatform::keyboard() { return parts_->keyboard; }

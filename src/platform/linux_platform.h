@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/device_lock_file.h"
+#include "platform/flow_control.h"
 #include "platform/platform.h"
 
 namespace corvane {
@@ -21,6 +22,8 @@ class LinuxPlatform : public Platform {
   LinuxPlatform(const LinuxPlatform&) = delete;
   LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
+  // The flow control of a tty device from its next open on; the built-in modem has none.
+  void setFlowControl(FlowControl flow);
   SerialLine& line() override;
   Screen& screen() override;
   Keyboard& keyboard() override;

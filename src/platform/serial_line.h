@@ -44,6 +44,9 @@ class SerialLine {
   // When the line next has work to do of its own accord (bytes due at its speed, a
   // timer), so that the idle wait wakes for it; none: only when the descriptor is ready.
   virtual std::optional<Micros> serviceDeadline() const { return std::nullopt; }
+  // The flow control the device driver does on the open line, for the parameters
+  // display ("RTS/CTS"); empty when it does none (nor any the user asked for).
+  virtual Bytes flowControlText() const { return {}; }
 };
 
 }  // namespace corvane

@@ -137,7 +137,7 @@ void TermiosSerialLine::openLine(ByteView text) {
     termios probe{};
     if (::tcgetattr(fd, &probe) != 0)
       fail(ErrorCondition::DeviceUnavailable, spec.devicePath + ": not a serial device");
-    configure(fd, spec, hasModemLines);
+    configure(fd, spec, hasModemLines, flow_);
   } catch (...) {
     // TIOCEXCL is the device's, not the descriptor's: only this open's own is cleared.
     if (claimed) unclaimDevice(fd);
@@ -154,7 +154,7 @@ void TermiosSerialLine::openLine(ByteView text) {
   queue_.clear();
 }
 
-void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLines) {
+void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLines, FlowControl flow) {
   termios t{};
   if (::tcgetattr(fd, &t) != 0) refused(spec, errorText(errno));
   ::cfmakeraw(&t);
@@ -168,6 +168,13 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   // in place (a second open), so it is asked for what it can hold.
   if (!hasModemLines) format = (format & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
   t.c_cflag |= format | CLOCAL | CREAD | HUPCL;
+  // The driver's own flow control, when asked for. cfmakeraw has cleared IXON.
+  if (flow == FlowControl::RtsCts) t.c_cflag |= CRTSCTS;
+  if (flow == FlowControl::XonXoff) {
+    t.c_iflag |= IXON | IXOFF;
+    t.c_cc[VSTART] = 17;
+    t.c_cc[VSTOP] = 19;
+  }
   // VMIN 1 makes an empty non-blocking read EAGAIN, so that 0 can only mean a hang-up.
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -182,10 +189,27 @@ void TermiosSerialLine::configure(int fd, const LineSpec& spec, bool hasModemLin
   termios back{};
   if (::tcgetattr(fd, &back) != 0) refused(spec, errorText(errno));
   if ((back.c_cflag & kFormatFlags) != (t.c_cflag & kFormatFlags)) refused(spec, "parity, data or stop bits");
+  if ((back.c_cflag & CRTSCTS) != (t.c_cflag & CRTSCTS)) refused(spec, "RTS/CTS flow control");
+  const tcflag_t software = IXON | IXOFF;
+  if ((back.c_iflag & software) != (t.c_iflag & software)) refused(spec, "XON/XOFF flow control");
   if (auto speeds = readExactSpeeds(fd)) {
     if (!closeEnough(speeds->output, spec.baud) || !closeEnough(speeds->input, spec.baud))
       refused(spec, std::to_string(spec.baud) + " bit/s");
   }
+}
+
+Bytes TermiosSerialLine::flowControlText() const {
+  if (fd_ < 0) return {};
+  switch (flow_) {
+    case FlowControl::RtsCts:
+      // A pseudo-terminal takes CRTSCTS and keeps it, but has no wires to signal on.
+      return hasModemLines_ ? "RTS/CTS" : "RTS/CTS (no effect: the device has no RTS/CTS lines)";
+    case FlowControl::XonXoff:
+      return "XON/XOFF (by the device)";
+    case FlowControl::None:
+      break;
+  }
+  return {};
 }
 
 void TermiosSerialLine::closeLine() {

@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/device_lock_file.h"
+#include "platform/flow_control.h"
 #include "platform/idle.h"
 #include "platform/line_spec.h"
 #include "platform/receive_queue.h"
@@ -54,13 +55,17 @@ class TermiosSerialLine final : public SerialLine {
   void sendBreak() override;
   void set450() override;
 
+  // The driver's flow control from the next open on (none until set).
+  void setFlowControl(FlowControl flow) { flow_ = flow; }
+  Bytes flowControlText() const override;
+
   int descriptor() const override { return fd_; }
   bool wantsInput() const override;
   bool wantsOutput() const override { return queuedOutput() > 0; }
   void service() override;
 
  private:
-  static void configure(int fd, const LineSpec& spec, bool hasModemLines);
+  static void configure(int fd, const LineSpec& spec, bool hasModemLines, FlowControl flow);
   void requireOpen(const char* operation) const;
   // Reads what the queue has room for; a read fault is recorded, not thrown.
   void topUp();
@@ -80,6 +85,7 @@ class TermiosSerialLine final : public SerialLine {
   ReceiveQueue queue_;
   Bytes output_;
   std::size_t outputStart_ = 0;
+  FlowControl flow_ = FlowControl::None;
   bool hasModemLines_ = false;
   bool hasCounters_ = false;
   unsigned long lostSoFar_ = 0;  // the driver's overrun counts at the last check

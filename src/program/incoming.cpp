@@ -1,12 +1,15 @@
 #include "program/incoming.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "emulation/screen_ops.h"
 #include "platform/control_codes.h"
 #include "session/error_handler.h"
 #include "session/resume.h"
 #include "session/screen_text.h"
+#include "session/status_line.h"
 #include "transfer/capture.h"
 
 namespace corvane {
@@ -40,6 +43,15 @@ void stripInPlace(const StripTable& table, Bytes& chunk, bool deleteNuls) {
   }
 }
 
+// The chunk into the session log. A failure stops the log, said once on row 25; the
+// terminal, the capture and the rest go on.
+void writeSessionLog(Session& session, ByteView chunk) {
+  if (const std::optional<std::string> failure = session.sessionLog->write(chunk)) {
+    session.state.statusMessage = " Log stopped: " + *failure;
+    showStatusMessage(session);
+  }
+}
+
 void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
 
 // One chunk: steps 3 to 9 of the path. The printer's copy is made before the cursor
@@ -52,6 +64,7 @@ void takeChunk(Session& session, std::size_t pending) {
   if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
 
   if (st.captureOn) writeCapture(session, chunk);
+  if (session.sessionLog) writeSessionLog(session, chunk);
 
   session.emulation->receive(chunk);
   if (session.incomingWatcher) session.incomingWatcher(chunk);

@@ -16,10 +16,12 @@
 namespace corvane {
 
 int runProgram(Platform& platform, const Edition& edition, std::string& finalReport,
-               const SettingOverrides& commandLine) {
+               const SettingOverrides& commandLine, const RunExtras& extras) {
   Session session(platform, edition);
   wireSession(session);
   session.commandLine = commandLine;
+  session.settingsFolder = extras.settingsFolder;
+  session.sessionLog = extras.log;
   try {
     // Where start-up begins before the next terminal loop; none: the loop goes on at once.
     std::optional<StartupEntry> entry = StartupEntry::Beginning;
@@ -55,7 +57,7 @@ int runProgram(Platform& platform, const Edition& edition) {
   return runProgram(platform, edition, report);
 }
 
-int runOnLinux(const Edition& edition, const SettingOverrides& commandLine) {
+int runOnLinux(const Edition& edition, const SettingOverrides& commandLine, const RunExtras& extras) {
   const std::string& name = edition.programName;
   std::string finalReport;
   int status = kExitNonRecoverable;
@@ -63,7 +65,8 @@ int runOnLinux(const Edition& edition, const SettingOverrides& commandLine) {
   // report is printed, however the run ended.
   try {
     LinuxPlatform platform(commandLine.noLock ? std::nullopt : std::optional<std::string>(kLockDirectory));
-    status = runProgram(platform, edition, finalReport, commandLine);
+    platform.setFlowControl(extras.flow);
+    status = runProgram(platform, edition, finalReport, commandLine, extras);
   } catch (const std::exception& e) {
     finalReport = name + ": " + e.what();
   } catch (...) {

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/session_log.h"
 #include "session/defaults_table.h"
 #include "session/edition.h"
 #include "session/session_state.h"
 #include "session/setting_overrides.h"
+#include "session/settings_folder.h"
 #include "session/terminal_emulation.h"
 
 namespace corvane {
@@ -28,6 +30,10 @@ struct Session {
   DefaultsTable defaults;
   // Settings the command line gave for this run.
   SettingOverrides commandLine;
+  // Where corvane.def, corvane.dir and corvane.key are kept.
+  SettingsFolder settingsFolder;
+  // The session log of --log (owned by the caller of the run), or none.
+  SessionLog* sessionLog = nullptr;
   // What shows received text, made by the program for the edition (program/wiring.h).
   std::unique_ptr<TerminalEmulation> emulation;
 

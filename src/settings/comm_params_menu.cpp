@@ -135,6 +135,8 @@ void showParams(Session& session) {
   printLine(session, Bytes("Echo-") + (st.echoOn ? "Y" : "N") + " Mesg-" + (st.messagesOn ? "Y" : "N") +
                          " Strip-" + (strip.count == 0 ? Bytes("N") : std::to_string(strip.count)) + " Pace-" +
                          (st.pacingText.empty() ? Bytes("N") : st.pacingText));
+  // Shown only when the device does flow control of its own (--flow).
+  if (const Bytes flow = session.line().flowControlText(); !flow.empty()) printLine(session, "Flow control: " + flow);
   for (int i = 0; i < strip.count; ++i) {
     const StripPair& pair = strip.pairs[static_cast<std::size_t>(i)];
     const Bytes replacement =

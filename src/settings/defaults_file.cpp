@@ -60,7 +60,7 @@ DefaultsOutcome readDefaultsFile(Session& session) {
   // Only a file that is not there is missing: one that is there but cannot be read
   // holds the user's settings all the same, and the failure goes to the caller.
   try {
-    file = files.open(kDefaultsFileName, OpenMode::Input);
+    file = files.open(session.settingsFolder.file(kDefaultsFileName), OpenMode::Input);
   } catch (const Failure& failure) {
     if (failure.condition() == ErrorCondition::FileNotFound) return DefaultsOutcome::Missing;
     throw;
@@ -86,7 +86,7 @@ Bytes defaultsFileBytes(const DefaultsTable& table) {
 
 void writeDefaultsFile(Session& session) {
   keepDefaultsBackup(session);
-  session.platform.files().replaceWhole(kDefaultsFileName, defaultsFileBytes(session.defaults));
+  session.platform.files().replaceWhole(session.settingsFolder.file(kDefaultsFileName), defaultsFileBytes(session.defaults));
 }
 
 void rebuildDefaults(Session& session) {
@@ -105,7 +105,7 @@ BackupOutcome keepDefaultsBackup(Session& session) {
   FileSystem& files = session.platform.files();
   std::unique_ptr<File> in;
   try {
-    in = files.open(kDefaultsFileName, OpenMode::Input);
+    in = files.open(session.settingsFolder.file(kDefaultsFileName), OpenMode::Input);
   } catch (const Failure& failure) {
     if (failure.condition() == ErrorCondition::FileNotFound) return BackupOutcome::NothingToKeep;
     throw;
@@ -116,10 +116,10 @@ BackupOutcome keepDefaultsBackup(Session& session) {
   if (old.empty() || old == defaultsFileBytes(factoryDefaults(session.edition))) return BackupOutcome::NothingToKeep;
   // A damaged file never takes the place of a copy that may be sound: it goes beside.
   if (!soundDefaultsFile(old)) {
-    files.replaceWhole(kDamagedDefaultsName, old);
+    files.replaceWhole(session.settingsFolder.file(kDamagedDefaultsName), old);
     return BackupOutcome::DamagedKept;
   }
-  files.replaceWhole(kDefaultsBackupName, old);
+  files.replaceWhole(session.settingsFolder.file(kDefaultsBackupName), old);
   session.defaultsBackupKept = true;
   return BackupOutcome::Kept;
 }

@@ -296,12 +296,13 @@ class AsUser : public ::testing::Test {
     ::chmod(run.dir.path().c_str(), 0755);
     ::chmod(run.line.devicePath().c_str(), 0666);
   }
-  void startAsUser() {
+  // `options` go before the device, as given (quoted by the caller).
+  void startAsUser(const std::string& options = "") {
     const std::string status = (ended / "status").string();
     std::filesystem::remove(status);
     run.pane.emplace(run.dir.path(), "setpriv --reuid=" + std::to_string(kNobody) + " --regid=" +
                                          std::to_string(kNobody) + " --clear-groups " + quoted(CORVANE_BINARY) +
-                                         " " + quoted(run.line.devicePath()) + "; echo $? >" + quoted(status + ".tmp") +
+                                         " " + options + " " + quoted(run.line.devicePath()) + "; echo $? >" + quoted(status + ".tmp") +
                                          "; mv " + quoted(status + ".tmp") + " " + quoted(status));
   }
   TmuxPane& pane() { return *run.pane; }
@@ -320,10 +321,11 @@ class AsUser : public ::testing::Test {
   }
 };
 
-// A folder the user may not write: corvane.key cannot be made there, nor corvane.def;
-// the program runs with the settings in memory and says that changes are not saved.
+// A folder the user may not write, chosen with -C: corvane.key cannot be made there, nor
+// corvane.def; the program runs with the settings in memory and says that changes are
+// not saved.
 TEST_F(AsUser, AFolderThatCannotBeWrittenGivesANoteAndTheProgramRuns) {
-  startAsUser();
+  startAsUser("-C " + quoted(run.dir.path().string()));
   ASSERT_TRUE(pane().waitForText(kProceed)) << pane().lastDump();
   const PaneScreen s = pane().screen();
   EXPECT_TRUE(s.contains("*** corvane.def cannot be written: changes to the settings will not be saved.")) << s.dump();

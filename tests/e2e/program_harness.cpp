@@ -324,7 +324,10 @@ TmuxPane::TmuxPane(const std::filesystem::path& directory, const std::string& co
             "setw -g alternate-screen off\n");
   CommandResult r = run({"tmux", "-S", socket_, "-f", config.string(), "new-session", "-d", "-s",
                          "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c",
-                         directory.string(), "-e", "LANG=C.UTF-8", command});
+                         directory.string(), "-e", "LANG=C.UTF-8",
+                         // A home of the pane's own: the program's per-user settings
+                         // folder never lands in the home of whoever runs the tests.
+                         "-e", "HOME=" + (home_ / "home").string(), "-e", "XDG_CONFIG_HOME=", command});
   if (r.status != 0) throw std::runtime_error("tmux new-session failed: " + r.output);
   panePid_ = static_cast<pid_t>(std::stol(tmux({"display-message", "-p", "-t", "e2e",
                                                 "#{pane_pid}"})));

@@ -113,7 +113,8 @@ class PaneScreen {
 class TmuxPane {
  public:
   // `command` is a shell command line run in `directory` with LANG=C.UTF-8, in a pane
-  // of `columns` x `rows` (at most 25 rows are read).
+  // of `columns` x `rows` (at most 25 rows are read). HOME is a fresh folder of the
+  // pane's own (homeFolder(); not yet made) and XDG_CONFIG_HOME is empty.
   TmuxPane(const std::filesystem::path& directory, const std::string& command, int columns = 80,
            int rows = 25);
   ~TmuxPane();
@@ -146,6 +147,7 @@ class TmuxPane {
   // Where the terminal cursor stands, 1-based {row, column}.
   std::pair<int, int> cursor() const;
   pid_t panePid() const;
+  std::filesystem::path homeFolder() const { return home_.path() / "home"; }
   std::string paneTty() const;
   bool paneDead() const;
 

@@ -30,9 +30,21 @@ std::string padded(std::string text, size_t width) {
 // A banner row: the text between two vertical bars, 40 cells from column 39.
 std::string boxRow(const std::string& text) { return "\u2502" + padded(text, 38) + "\u2502"; }
 
-TEST(ProgramStart, CreatesTheFactoryDefaultsFileInAnEmptyDirectory) {
+// Started in an empty directory the program keeps its settings in the user's settings
+// folder; with -C in the directory named. Either way the factory file is written there,
+// and nothing else is.
+struct FactoryFileCase {
+  const char* name;
+  bool directoryOption;
+};
+
+class FactoryFile : public ::testing::TestWithParam<FactoryFileCase> {};
+
+TEST_P(FactoryFile, IsWrittenWhereTheSettingsLiveOnAFirstStart) {
   TempDir dir;
-  TmuxPane pane(dir.path(), std::string("exec ") + CORVANE_BINARY);
+  const bool chosen = GetParam().directoryOption;
+  TmuxPane pane(dir.path(), std::string("exec ") + CORVANE_BINARY + (chosen ? " -C " + dir.path().string() : ""));
+  const std::filesystem::path folder = chosen ? dir.path() : pane.homeFolder() / ".config" / "corvane";
 
   // The factory port is COM1: (/dev/ttyS0). Without a UART behind it the program ends
   // with its no-serial-port message; with one it runs. Either way the file is written
@@ -46,8 +58,11 @@ TEST(ProgramStart, CreatesTheFactoryDefaultsFileInAnEmptyDirectory) {
     EXPECT_TRUE(waitFor([&] { return pane.paneDead(); })) << "still running after the message";
   }
 
-  auto file = readFile(dir / "corvane.def");
-  ASSERT_TRUE(file.has_value()) << "corvane.def was not created";
+  if (!chosen) {
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the working directory got a file";
+  }
+  auto file = readFile(folder / "corvane.def");
+  ASSERT_TRUE(file.has_value()) << "corvane.def was not created in " << folder;
   ASSERT_FALSE(file->empty());
   EXPECT_EQ(file->back(), '\x1a');
   std::vector<std::string> lines;
@@ -61,6 +76,11 @@ TEST(ProgramStart, CreatesTheFactoryDefaultsFileInAnEmptyDirectory) {
   EXPECT_EQ(file->substr(start), "\x1a") << "bytes after the last line";
   EXPECT_EQ(*file, defaultsFileBytes(factorySettings(30)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, FactoryFile,
+                         ::testing::Values(FactoryFileCase{"SettingsFolder", false},
+                                           FactoryFileCase{"DirectoryOption", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // 80x24 is where xterm, GNOME Terminal and Konsole start. The program asks for 80x25
 // (tmux does not take the request) and meanwhile says how to get the room it needs.

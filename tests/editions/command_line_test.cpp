@@ -202,6 +202,69 @@ TEST(CommandLine, ParsesAgainAfterAnEarlierRefusal) {
   EXPECT_EQ(again.settings.baud, "4800");
 }
 
+// The log, the device's flow control and --where: what each command line reaches, in
+// both programs.
+TEST(CommandLine, LogFlowAndWhereOptions) {
+  struct RunCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string logPath;
+    bool timestamps;
+    FlowControl flow;
+    bool where;
+    std::optional<int> exitStatus;
+    std::string message;
+  };
+  const RunCase cases[] = {
+      {"NoneOfThem", {}, "", false, FlowControl::None, false, {}, ""},
+      {"Log", {"--log", "session.log"}, "session.log", false, FlowControl::None, false, {}, ""},
+      {"LogJoinedWithTimestamps", {"--log=/tmp/x", "--log-timestamps"}, "/tmp/x", true, FlowControl::None, false, {}, ""},
+      {"TimestampsFirst", {"--log-timestamps", "--log", "x"}, "x", true, FlowControl::None, false, {}, ""},
+      {"FlowRtsCts", {"--flow", "rtscts"}, "", false, FlowControl::RtsCts, false, {}, ""},
+      {"FlowXonXoffAnyCase", {"--flow=XonXoff"}, "", false, FlowControl::XonXoff, false, {}, ""},
+      {"FlowNone", {"--flow=rtscts", "--flow=none"}, "", false, FlowControl::None, false, {}, ""},
+      {"Where", {"--where"}, "", false, FlowControl::None, true, {}, ""},
+      {"WithTheRest", {"/dev/pts/3", "--flow", "rtscts", "-b", "9600", "--log", "l"}, "l", false, FlowControl::RtsCts,
+       false, {}, ""},
+      {"FlowUnknown", {"--flow", "dtrdsr"}, "", false, FlowControl::None, false, 2,
+       refusal("invalid flow control 'dtrdsr' (none, rtscts or xonxoff)")},
+      {"FlowMissing", {"--flow"}, "", false, FlowControl::None, false, 2, refusal("option '--flow' requires a value")},
+      {"LogMissing", {"--log"}, "", false, FlowControl::None, false, 2, refusal("option '--log' requires a value")},
+      {"LogEmpty", {"--log="}, "", false, FlowControl::None, false, 2, refusal("the log file name is empty")},
+      {"TimestampsWithoutLog", {"--log-timestamps"}, "", false, FlowControl::None, false, 2,
+       refusal("--log-timestamps needs --log FILE")},
+      {"WhereWithAValue", {"--where=x"}, "", false, FlowControl::None, false, 2,
+       refusal("option '--where' takes no value")},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Edition* edition : {&Edition::current(), &Edition::earlier()}) {
+      std::vector<std::string> args = {edition->programName};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      const CommandLine parsed = parseCommandLine(*edition, args);
+      EXPECT_EQ(parsed.logPath, c.logPath);
+      EXPECT_EQ(parsed.logTimestamps, c.timestamps);
+      EXPECT_EQ(parsed.flow, c.flow);
+      EXPECT_EQ(parsed.where, c.where);
+      EXPECT_EQ(parsed.exitStatus, c.exitStatus);
+      std::string message = c.message;
+      for (auto at = message.find("corvane"); edition == &Edition::earlier() && at != std::string::npos;
+           at = message.find("corvane", at + 12))
+        message.replace(at, 7, "corvane-lite");
+      EXPECT_EQ(parsed.message, message);
+    }
+  }
+}
+
+TEST(CommandLine, UsageNamesTheLogFlowAndWhereOptionsAndTheSettingsFolder) {
+  for (const Edition* edition : {&Edition::current(), &Edition::earlier()}) {
+    const std::string usage = usageText(*edition);
+    for (const std::string& option : std::vector<std::string>{"--where", "--log=FILE", "--log-timestamps", "--flow=MODE", "rtscts", "xonxoff",
+                                     "$XDG_CONFIG_HOME/" + edition->programName, "~/.config/" + edition->programName})
+      EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
 }  // namespace
 }  // namespace corvane
 

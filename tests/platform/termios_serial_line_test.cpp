@@ -424,6 +424,39 @@ TEST_F(SerialOnPty, LineSettingsTakeEffectAndReplaceTheLastOnes) {
   }
 }
 
+// The driver's flow control as the device holds it after the open, each setting
+// replacing the one before; what the parameters display says about it. A pseudo-terminal
+// keeps CRTSCTS but has no RTS/CTS wires, and the text says so.
+TEST_F(SerialOnPty, FlowControlIsSetOnTheDeviceAndSaysWhatItIs) {
+  struct Case {
+    FlowControl flow;
+    tcflag_t cflags, iflags;
+    const char* text;
+  };
+  const Case cases[] = {
+      {FlowControl::RtsCts, CRTSCTS, 0, "RTS/CTS (no effect: the device has no RTS/CTS lines)"},
+      {FlowControl::XonXoff, 0, IXON | IXOFF, "XON/XOFF (by the device)"},
+      {FlowControl::None, 0, 0, ""},
+      {FlowControl::RtsCts, CRTSCTS, 0, "RTS/CTS (no effect: the device has no RTS/CTS lines)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(flowControlName(c.flow));
+    line.setFlowControl(c.flow);
+    open();
+    termios t{};
+    ASSERT_EQ(::tcgetattr(pty.slave(), &t), 0);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, c.cflags);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), c.iflags);
+    if (c.iflags) {
+      EXPECT_EQ(t.c_cc[VSTART], 17);
+      EXPECT_EQ(t.c_cc[VSTOP], 19);
+    }
+    EXPECT_EQ(line.flowControlText(), c.text);
+  }
+  line.closeLine();
+  EXPECT_EQ(line.flowControlText(), "") << "a closed line does no flow control";
+}
+
 TEST_F(SerialOnPty, ExactSpeedsReadBackAsSet) {
   struct Step {
     const char* settings;  // nullptr: set450
