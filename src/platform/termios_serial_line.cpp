@@ -116,13 +116,16 @@ void TermiosSerialLine::openLine(ByteView text) {
   LineSpec spec = parseLineSpec(text);
   if (spec.dataBits < 5) refused(spec, "4 data bits");
   int fd = ::open(spec.devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) fail(ErrorCondition::DeviceUnavailable, openFailureText(spec.devicePath, errno));
+  if (fd < 0) {
+    const int error = errno;
+    fail(ErrorCondition::DeviceUnavailable, openFailureText(spec.devicePath, error), error);
+  }
   int lines = TIOCM_DTR | TIOCM_RTS;
   bool hasModemLines = ::ioctl(fd, TIOCMBIS, &lines) == 0;
   try {
     termios probe{};
     if (::tcgetattr(fd, &probe) != 0)
-      fail(ErrorCondition::DeviceUnavailable, spec.devicePath + ": not a serial device");
+      fail(ErrorCondition::DeviceUnavailable, spec.devicePath + ": not a serial device", ENOTTY);
     configure(fd, spec, hasModemLines);
   } catch (...) {
     ::close(fd);
