@@ -244,6 +244,19 @@ TEST_F(LostLine, TheDeviceIsTriedEverySecondWithTheIdleWaitInBetweenUntilItIsBac
   EXPECT_EQ(remote().sentText(), "ok");
 }
 
+// A key whose write fails finds the line lost as well (a transfer that met the read
+// fault first leaves such a line behind).
+TEST_F(LostLine, AKeyThatCannotBeWrittenLosesTheLine) {
+  platform.setAloneLimit(seconds(2.5));
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOENT);
+  remote().failNextSend(ErrorCondition::DeviceIoError);
+  typeAndRun("a");
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_TRUE(state().lineAwaited);
+  EXPECT_THAT(row(25), testing::HasSubstr(kLineLostText));
+  EXPECT_FALSE(remote().isOpen());
+}
+
 // What the capture file gets: everything received before the line was lost and after it
 // came back.
 TEST_F(LostLine, ACaptureGoesOnOnceTheLineIsBack) {
