@@ -60,9 +60,11 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
   if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
   if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
-  // Reading the line, or the terminal writing a key to it (a transfer that met the
-  // read fault first leaves a line whose writes fail): the line is lost.
-  if (c == C::DeviceIoError && (site == S::IncomingData || site == S::TerminalLoop) && !state.protocolReceiving)
+  // Reading the line, the terminal writing a key to it (a transfer that met the read
+  // fault first leaves a line whose writes fail), or a text transmission sending or
+  // reading between its records: the line is lost.
+  if (c == C::DeviceIoError && (site == S::IncomingData || site == S::TerminalLoop || site == S::Transmission) &&
+      !state.protocolReceiving)
     return {kLineLostRule, P::TerminalLoop};
   if (c == C::DeviceIoError) return {12, state.protocolReceiving ? P::ProtocolReceiveGoesOn : P::TerminalLoop};
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};

@@ -278,6 +278,30 @@ TEST_F(LostLine, ACaptureGoesOnOnceTheLineIsBack) {
   EXPECT_EQ(readFile("CAP.TXT"), "before after");
 }
 
+// A text transmission under way waits while the line is lost (no record is tried on the
+// closed line) and goes on with the next record once it is back.
+TEST_F(LostLine, ATransmissionWaitsAndGoesOnOnceTheLineIsBack) {
+  writeFile("F.TXT", std::string(1000, 'x'));
+  // Lost once the second record has gone out (the first goes with the command).
+  remote().setResponder([this, records = 0](ByteView bytes, Micros) mutable {
+    if (bytes.find('x') != ByteView::npos && ++records == 2) loseTheLine();
+  });
+  platform.setAloneLimit(seconds(3.5));
+  keys().pressNow(pckeys::alt('T'));
+  keys().typeNow("f.txt\r");
+  runLoop();
+  ASSERT_TRUE(state().lineLost) << screenDump();
+  EXPECT_TRUE(state().transmitting);
+  const size_t sentWhileLost = remote().sentText().size();
+  EXPECT_LT(sentWhileLost, 1000u);
+  EXPECT_EQ(platform.bell().rings(), 1u);  // Alt-T's own; nothing rang for the closed line
+  remote().clearDeviceFaults();
+  runLoop();
+  EXPECT_FALSE(state().transmitting);
+  EXPECT_EQ(remote().sentText(), std::string(1000, 'x'));
+  EXPECT_GT(rowWith("===END OF FILE B:F.TXT==="), 0) << screenDump();
+}
+
 // Alt-H while the device is away says so, and the program keeps waiting for it.
 TEST_F(LostLine, AltHWhileTheDeviceIsAwayKeepsWaitingForIt) {
   platform.setAloneLimit(seconds(2.5));

@@ -51,6 +51,7 @@ const Case kCases[] = {
     {"TimeoutPrintoutOff", C::DeviceTimeout, S::TerminalLoop, none, 11, P::TerminalLoop},
     {"IoErrorReceivingLosesTheLine", C::DeviceIoError, S::IncomingData, none, kLineLostRule, P::TerminalLoop},
     {"IoErrorWritingAKeyLosesTheLine", C::DeviceIoError, S::TerminalLoop, none, kLineLostRule, P::TerminalLoop},
+    {"IoErrorInATransmissionLosesTheLine", C::DeviceIoError, S::Transmission, none, kLineLostRule, P::TerminalLoop},
     {"IoErrorSendingInACommand", C::DeviceIoError, S::CommandKey, none, 12, P::TerminalLoop},
     {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
     {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
