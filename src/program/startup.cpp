@@ -236,12 +236,13 @@ void openCommandLineLine(Session& session, bool& opened) {
 // terminal loop waits for it.
 bool openLine(Session& session, bool factorySettings, bool alreadyOpen) {
   SerialLine& line = session.line();
-  const SessionState& st = session.state;
+  SessionState& st = session.state;
   try {
     if (!alreadyOpen || !line.isOpen()) {
       line.closeLine();
       line.openLine(st.lineSpec);
     }
+    st.lineLost = st.lineAwaited = false;  // a line lost before a restart is open again
     if (!st.modemInit.empty()) line.sendBytes(st.modemInit);
     if (st.rate450 && session.edition.rate450) line.set450();
     return true;

@@ -302,6 +302,24 @@ TEST_F(LostLine, ATransmissionWaitsAndGoesOnOnceTheLineIsBack) {
   EXPECT_GT(rowWith("===END OF FILE B:F.TXT==="), 0) << screenDump();
 }
 
+// Start-up run again (after a drive was mended) opens the line: it is no longer lost,
+// and the open line is not taken for one to try again.
+TEST_F(LostLine, AStartUpRunAgainThatOpensTheLineEndsTheWait) {
+  platform.setAloneLimit(seconds(1.5));
+  loseTheLine();
+  runLoop();
+  ASSERT_TRUE(state().lineLost);
+  remote().clearDeviceFaults();
+  runStartup(*session, StartupEntry::KeyStrings);
+  EXPECT_FALSE(state().lineLost);
+  EXPECT_FALSE(state().lineAwaited);
+  const size_t mark = remote().events().size();
+  typeAndRun("ok");
+  EXPECT_TRUE(opensSince(mark).empty());
+  EXPECT_TRUE(remote().isOpen());
+  EXPECT_EQ(remote().sentText(), "ok");
+}
+
 // Alt-H while the device is away says so, and the program keeps waiting for it.
 TEST_F(LostLine, AltHWhileTheDeviceIsAwayKeepsWaitingForIt) {
   platform.setAloneLimit(seconds(2.5));
