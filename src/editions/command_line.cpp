@@ -272,7 +272,7 @@ namespace {
 // Where this run keeps its settings files, the per-user folder made when it is used.
 // -1 to go on; otherwise the exit status (0 after --where has shown the folder; 1, as
 // for a line that cannot be opened, when there is no folder to be had).
-int placeSettings(const Edition& edition, bool directoryChosen, bool where, SettingsFolder& folder) {
+int placeSettings(const Edition& edition, bool directoryChosen, bool where, bool deviceGiven, SettingsFolder& folder) {
   const std::string name = edition.programName;
   const SettingsPlace place = chooseSettingsPlace(name, directoryChosen);
   if (place.kind == SettingsPlace::Kind::NoHome) {
@@ -290,12 +290,16 @@ int placeSettings(const Edition& edition, bool directoryChosen, bool where, Sett
                  place.folder.c_str());
     return kExitNoSerialPort;
   }
+  folder.prefix = place.folder + "/";
+  if (deviceGiven) {
+    folder.toMake = place.folder;
+    return -1;
+  }
   if (const int error = makeSettingsFolder(place.folder)) {
     std::fprintf(stderr, "%s: cannot make the settings folder '%s': %s; use -C DIR\n", name.c_str(),
                  place.folder.c_str(), std::strerror(error));
     return kExitNoSerialPort;
   }
-  folder.prefix = place.folder + "/";
   return -1;
 }
 
@@ -328,7 +332,8 @@ int runFromCommandLine(const Edition& edition, int argc, char** argv) {
                  commandLine.directory.c_str(), std::strerror(errno), name.c_str());
     return kExitUsage;
   }
-  if (const int status = placeSettings(edition, !commandLine.directory.empty(), commandLine.where, extras.settingsFolder);
+  if (const int status = placeSettings(edition, !commandLine.directory.empty(), commandLine.where,
+                                        commandLine.settings.commPort.has_value(), extras.settingsFolder);
       status >= 0)
     return status;
   return runOnLinux(edition, commandLine.settings, extras);

@@ -3,6 +3,8 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cerrno>
+
 #include <optional>
 #include <string>
 
@@ -32,7 +34,7 @@ std::string inUseText(const std::string& device, std::optional<pid_t> holder);
 class DeviceInUse : public Failure {
  public:
   DeviceInUse(const std::string& device, std::optional<pid_t> holder)
-      : Failure(ErrorCondition::DeviceUnavailable, inUseText(device, holder)), holder_(holder) {}
+      : Failure(ErrorCondition::DeviceUnavailable, inUseText(device, holder), EBUSY), holder_(holder) {}
   std::optional<pid_t> holder() const { return holder_; }
 
  private:

@@ -29,16 +29,21 @@ inline int conditionNumber(ErrorCondition c) { return static_cast<int>(c); }
 
 class Failure : public std::runtime_error {
  public:
-  Failure(ErrorCondition condition, const std::string& detail)
-      : std::runtime_error(detail), condition_(condition) {}
+  Failure(ErrorCondition condition, const std::string& detail, int systemError = 0)
+      : std::runtime_error(detail), condition_(condition), systemError_(systemError) {}
   ErrorCondition condition() const { return condition_; }
   int number() const { return conditionNumber(condition_); }
+  // The errno value behind the failure, where the system gave one (0: none known).
+  int systemError() const { return systemError_; }
 
  private:
   ErrorCondition condition_;
+  int systemError_;
 };
 
-[[noreturn]] inline void fail(ErrorCondition c, const std::string& detail) { throw Failure(c, detail); }
+[[noreturn]] inline void fail(ErrorCondition c, const std::string& detail, int systemError = 0) {
+  throw Failure(c, detail, systemError);
+}
 
 // Maps an errno value of a file operation to the condition the program reports.
 ErrorCondition fileErrorCondition(int errnoValue);

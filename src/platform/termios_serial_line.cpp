@@ -123,7 +123,7 @@ void TermiosSerialLine::openLine(ByteView text) {
     if (lockFile_) lockFile_->release();
     // Held with TIOCEXCL by another program: the one that holds its flock, if one does.
     if (error == EBUSY) throw DeviceInUse(spec.devicePath, flockHolder(spec.devicePath));
-    fail(ErrorCondition::DeviceUnavailable, openFailureText(spec.devicePath, error));
+    fail(ErrorCondition::DeviceUnavailable, openFailureText(spec.devicePath, error), error);
   }
   bool hasModemLines = false;
   bool claimed = false;
@@ -136,7 +136,7 @@ void TermiosSerialLine::openLine(ByteView text) {
     hasModemLines = ::ioctl(fd, TIOCMBIS, &lines) == 0;
     termios probe{};
     if (::tcgetattr(fd, &probe) != 0)
-      fail(ErrorCondition::DeviceUnavailable, spec.devicePath + ": not a serial device");
+      fail(ErrorCondition::DeviceUnavailable, spec.devicePath + ": not a serial device", ENOTTY);
     configure(fd, spec, hasModemLines, flow_);
   } catch (...) {
     // TIOCEXCL is the device's, not the descriptor's: only this open's own is cleared.

@@ -1,6 +1,10 @@
 #include "program/startup.h"
 
+#include <cstring>
+#include <string>
+
 #include "macros/key_file.h"
+#include "platform/settings_home.h"
 #include "program/banner.h"
 #include "session/error_handler.h"
 #include "session/file_slots.h"
@@ -47,6 +51,11 @@ void applySettings(Session& session) {
   applyDefaults(session);
 }
 
+// The line the command line names opens before any file is written: when it does not,
+// the run ends with the reason and leaves the folder as it found it. `opened` says it
+// was opened here, so that the last step of start-up does not open it twice.
+void openCommandLineLine(Session& session, bool& opened);
+
 // The factory settings are in effect afterwards, whether the file could be written or not,
 // with those of the command line over them.
 void rebuildSettings(Session& session) {
@@ -58,7 +67,12 @@ void rebuildSettings(Session& session) {
   if (session.commandLine.any()) applySettings(session);
 }
 
-void reinitialiseSettings(Session& session) {
+void reinitialiseSettings(Session& session, bool& lineOpened) {
+  if (session.commandLine.any() && !lineOpened) {
+    session.defaults = factoryDefaults(session.edition);
+    applySettings(session);
+    openCommandLineLine(session, lineOpened);
+  }
   session.platform.speaker().beep();
   printLine(session, "*** Re-initializing Default File ***");
   if (!session.lineFailureReason.empty()) printLine(session, "(" + session.lineFailureReason + ")");
@@ -110,7 +124,7 @@ Step settingsInMemory(Session& session, const Failure& failure) {
 }
 
 // The settings from corvane.def, or the file rebuilt.
-Step readSettings(Session& session) {
+Step readSettings(Session& session, bool& lineOpened) {
   DefaultsOutcome outcome;
   try {
     outcome = readDefaultsFile(session);
@@ -124,9 +138,21 @@ Step readSettings(Session& session) {
       applySettings(session);
       return Step::Screen;
     case DefaultsOutcome::Missing:
+      if (session.commandLine.any()) {
+        session.defaults = factoryDefaults(session.edition);
+        applySettings(session);
+        openCommandLineLine(session, lineOpened);
+      }
       rebuildSettings(session);
       return Step::Screen;
     case DefaultsOutcome::Upgraded:
+      if (session.commandLine.any()) {
+        // The file gets the table as read, not the settings of this run.
+        const DefaultsTable read = session.defaults;
+        applySettings(session);
+        openCommandLineLine(session, lineOpened);
+        session.defaults = read;
+      }
       try {
         writeDefaultsFile(session);
       } catch (const Failure& failure) {
@@ -189,28 +215,59 @@ void loadKeyStrings(Session& session) {
   }
 }
 
-// The line opened and the modem initialised. False when the settings were rebuilt
-// and the line is to be tried again with them.
-bool openLine(Session& session, bool factorySettings) {
-  SerialLine& line = session.line();
-  const SessionState& st = session.state;
+// The line the command line asked for could not be opened: corvane.def is not at
+// fault, and other settings would not be what the user asked for.
+[[noreturn]] void commandLineLineFailed(Session& session, const Failure& failure) {
+  if (session.lineFailureReason.empty()) session.lineFailureReason = failure.what();
+  closeEverything(session);
+  throw ProgramExit{kExitNoSerialPort, session.edition.programName + ": " + failure.what()};
+}
+
+void openCommandLineLine(Session& session, bool& opened) {
+  if (opened) return;
   try {
-    line.closeLine();
-    line.openLine(st.lineSpec);
+    session.line().closeLine();
+    session.line().openLine(session.state.lineSpec);
+  } catch (const Failure& failure) {
+    commandLineLineFailed(session, failure);
+  }
+  opened = true;
+  std::string& folder = session.settingsFolder.toMake;
+  if (folder.empty()) return;
+  if (const int error = makeSettingsFolder(folder)) {
+    closeEverything(session);
+    throw ProgramExit{kExitNoSerialPort, session.edition.programName + ": cannot make the settings folder '" + folder +
+                                             "': " + std::strerror(error) + "; use -C DIR"};
+  }
+  folder.clear();
+}
+
+// The line opened (unless start-up opened it already) and the modem initialised. False
+// when the settings were rebuilt and the line is to be tried again with them. A device
+// that is away for now leaves the line closed and the settings as they are: the
+// terminal loop waits for it.
+bool openLine(Session& session, bool factorySettings, bool alreadyOpen) {
+  SerialLine& line = session.line();
+  SessionState& st = session.state;
+  try {
+    if (!alreadyOpen || !line.isOpen()) {
+      line.closeLine();
+      line.openLine(st.lineSpec);
+    }
+    st.lineLost = st.lineAwaited = false;  // a line lost before a restart is open again
     if (!st.modemInit.empty()) line.sendBytes(st.modemInit);
     if (st.rate450 && session.edition.rate450) line.set450();
     return true;
   } catch (const Failure& failure) {
+    if (session.commandLine.any()) commandLineLineFailed(session, failure);
     if (session.lineFailureReason.empty()) session.lineFailureReason = failure.what();
-    // The line the command line asked for: corvane.def is not at fault, and other
-    // settings would not be what the user asked for.
-    if (session.commandLine.any()) {
-      closeEverything(session);
-      throw ProgramExit{kExitNoSerialPort, session.edition.programName + ": " + failure.what()};
-    }
     const FailureSite site = factorySettings ? FailureSite::LineOpeningFactorySettings : FailureSite::LineOpeningAtStartup;
     const ResumePoint point = handleFailure(session, failure, site);
     endIfNoSerialPort(session, point);
+    if (point == ResumePoint::TerminalLoop) {
+      session.lineFailureReason.clear();  // said where the handler waits for the device
+      return true;
+    }
     if (point == ResumePoint::ReinitialiseDefaults && !factorySettings) return false;
     throw Resume{point};
   }
@@ -220,6 +277,7 @@ bool openLine(Session& session, bool factorySettings) {
 void showReady(Session& session) {
   session.state.savedRow = session.state.savedColumn = 1;
   drawStatusLine(session);
+  if (session.state.lineLost) showStatusMessage(session);  // what the line waits for
   session.screen().moveCursor(1, 1, true);
   printLine(session, session.edition.proceed);
 }
@@ -260,13 +318,14 @@ void runStartup(Session& session, StartupEntry entry) {
       break;
   }
   bool factorySettings = false;
+  bool lineOpened = false;  // by openCommandLineLine
   for (;;) {
     switch (step) {
       case Step::Defaults:
-        step = readSettings(session);
+        step = readSettings(session, lineOpened);
         break;
       case Step::Reinitialise:
-        reinitialiseSettings(session);
+        reinitialiseSettings(session, lineOpened);
         step = Step::Screen;
         break;
       case Step::Screen:
@@ -274,8 +333,9 @@ void runStartup(Session& session, StartupEntry entry) {
         step = Step::KeyStrings;
         break;
       case Step::KeyStrings:
+        if (session.commandLine.any()) openCommandLineLine(session, lineOpened);
         loadKeyStrings(session);
-        if (openLine(session, factorySettings)) {
+        if (openLine(session, factorySettings, lineOpened)) {
           showReady(session);
           return;
         }

@@ -9,6 +9,7 @@
 #include "session/line_input.h"
 #include "session/program_end.h"
 #include "session/resume.h"
+#include "session/status_line.h"
 #include "split_screen/split_screen.h"
 #include "transfer/capture.h"
 #include "transfer/transmission.h"
@@ -47,8 +48,44 @@ std::int16_t addColumns(std::int16_t column, long count) {
 
 void TerminalLoop::run() {
   for (;;) {
-    if (!pass()) session_.platform.idle(session_.platform.keyboard().pendingDeadline());
+    if (!pass()) session_.platform.idle(wakeAt());
   }
+}
+
+std::optional<Micros> TerminalLoop::wakeAt() const {
+  std::optional<Micros> wake = session_.platform.keyboard().pendingDeadline();
+  if (lineTryAt_ && (!wake || *lineTryAt_ < *wake)) wake = lineTryAt_;
+  return wake;
+}
+
+// Only the loop tries the line again: a command runs with the line as it found it
+// (a transfer that lost it ends with its own message first).
+void TerminalLoop::tryLostLine() {
+  SessionState& st = session_.state;
+  if (!st.lineLost) st.lineAwaited = false;  // reopened by a command meanwhile
+  if (!st.lineAwaited) {
+    lineTryAt_.reset();
+    return;
+  }
+  const Micros now = session_.platform.clock().now();
+  if (!lineTryAt_) lineTryAt_ = now + kLineRetryInterval;
+  if (now < *lineTryAt_) return;
+  lineTryAt_ = now + kLineRetryInterval;
+  SerialLine& line = session_.line();
+  try {
+    // With the settings it had, and no word to the modem: the device is back, not a
+    // new call (Alt-H is the hang-up).
+    line.openLine(st.lineSpec);
+    if (st.rate450 && session_.edition.rate450) line.set450();
+  } catch (const Failure& failure) {
+    line.closeLine();
+    recover(session_, failure, FailureSite::LineRetry, ResumePoint::TerminalLoop);
+    return;
+  }
+  st.lineLost = st.lineAwaited = false;
+  lineTryAt_.reset();
+  st.statusMessage = "Line back: " + st.lineSpec;
+  showStatusMessage(session_);
 }
 
 bool TerminalLoop::pass() {
@@ -80,7 +117,9 @@ bool TerminalLoop::passSteps() {
     key = interruptingKey_;
     interruptingKey_.reset();
   } else {
-    if (transmissionPass(session_)) return true;
+    tryLostLine();
+    // A transmission waits while the line is closed, and goes on once it is back.
+    if (!st.lineLost && transmissionPass(session_)) return true;
     if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
     key = session_.platform.pollKey();
   }
@@ -111,7 +150,7 @@ bool TerminalLoop::handleKey(Key key) {
 
 void TerminalLoop::typeText(ByteView text) {
   SessionState& st = session_.state;
-  if (st.lineLost) {  // nothing can go out until Alt-H reopens the line
+  if (st.lineLost) {  // nothing can go out until the line is back
     session_.platform.speaker().beep();
     return;
   }

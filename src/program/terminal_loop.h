@@ -3,6 +3,7 @@
 #pragma once
 #include <optional>
 
+#include "platform/clock.h"
 #include "session/session.h"
 
 namespace corvane {
@@ -16,6 +17,8 @@ class TerminalLoop {
   [[noreturn]] void run();
   // One pass; false when it found no key and nothing waiting on the line.
   bool pass();
+  // How often a lost line's device is tried again.
+  static constexpr Micros kLineRetryInterval = 1'000'000;
 
  private:
   bool passSteps();
@@ -27,10 +30,16 @@ class TerminalLoop {
   void sendOrCollect(ByteView text);
   void echoToPrinter(ByteView text);
   bool runIncoming();
+  // A lost line whose device is awaited is opened again once its time has come.
+  void tryLostLine();
+  // When the idle wait is to end of the loop's own accord, if ever.
+  std::optional<Micros> wakeAt() const;
 
   Session& session_;
   // A key that arrived while received data was shown: the next pass starts with it.
   std::optional<Key> interruptingKey_;
+  // When the lost line is tried next; none while the line is not awaited.
+  std::optional<Micros> lineTryAt_;
 };
 
 }  // namespace corvane

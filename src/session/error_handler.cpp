@@ -132,8 +132,8 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
     case kLineLostRule:
       inlineMessage(session, "");
       session.line().closeLine();
-      st.lineLost = true;
-      st.statusMessage = "Line lost: Alt-H reopens it";
+      st.lineLost = st.lineAwaited = true;
+      st.statusMessage = kLineLostText;
       showStatusMessage(session);
       break;
     case kLineNotReopenedRule:
@@ -141,7 +141,18 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       printLine(session);
       printLine(session, "*** Line not reopened: " + Bytes(failure.what()));
       st.lineLost = true;
-      st.statusMessage = "Line closed: Alt-H tries again";
+      // A device that is only away now is waited for, as a lost line is.
+      st.lineAwaited = lineMayComeBack(failure);
+      st.statusMessage = st.lineAwaited ? kLineAwaitedText : "Line closed: Alt-H tries again";
+      showStatusMessage(session);
+      break;
+    case kLineAwaitedRule:
+      speaker.beep();
+      printLine(session, "*** Line not opened: " + Bytes(failure.what()));
+      printLine(session, "(waiting for it; Alt-F names another line, Alt-X leaves)");
+      session.line().closeLine();
+      st.lineLost = st.lineAwaited = true;
+      st.statusMessage = kLineAwaitedText;
       showStatusMessage(session);
       break;
     case kLineClosedRule:
@@ -174,7 +185,7 @@ Bytes fileErrorText(ErrorCondition condition) {
 }
 
 ResumePoint handleFailure(Session& session, const Failure& failure, FailureSite site) {
-  const Recovery recovery = decideRecovery(failure.condition(), site, session.state);
+  const Recovery recovery = decideRecovery(failure, site, session.state);
   try {
     act(session, recovery, failure, site);
   } catch (const Failure& second) {

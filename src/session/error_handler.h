@@ -8,6 +8,10 @@
 
 namespace corvane {
 
+// Row 25 while the line is closed and its device waited for.
+inline constexpr const char* kLineLostText = "Line lost: waiting for it to come back (Alt-H reopens it now)";
+inline constexpr const char* kLineAwaitedText = "Line closed: waiting for the device (Alt-H tries it now)";
+
 // Shows what the failure calls for and returns where the program goes on. The
 // non-recoverable stop, and a second failure while the handler runs, end the program
 // (throw ProgramExit).

@@ -17,6 +17,7 @@ enum class FailureSite : int {
   PrinterOutput = 230,
   CommandKey = 240,
   HangUp = 250,
+  LineRetry = 260,               // the terminal loop trying a lost line's device again
   LineReopenNewParameters = 500,
   CommParamsReopening = 510,     // the parameters menu switching the line
   LineReopenPreviousParameters = 520,  // the defaults editor cancelled after a refused line

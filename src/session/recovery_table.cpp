@@ -1,6 +1,29 @@
 #include "session/recovery_table.h"
 
+#include <cerrno>
+
 namespace corvane {
+
+bool lineMayComeBack(const Failure& failure) {
+  if (failure.condition() != ErrorCondition::DeviceUnavailable) return false;
+  switch (failure.systemError()) {
+    case 0:       // no errno: a refusal of the program's own
+    case ENOENT:  // unplugged: the name is gone until the device is back
+    case ENODEV:
+    case ENXIO:   // the name is there, the hardware behind it not (yet)
+    case EIO:
+    case EBUSY:   // in use: held by another program, or locked by one
+    case EACCES:  // not permitted (yet)
+    case EPERM:
+      return true;
+    default:  // not a terminal, a name that cannot be a device
+      return false;
+  }
+}
+
+Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state) {
+  return decideRecovery(failure.condition(), site, state, lineMayComeBack(failure));
+}
 
 bool isEarlyStartupSite(FailureSite site) {
   switch (site) {
@@ -12,7 +35,7 @@ bool isEarlyStartupSite(FailureSite site) {
   }
 }
 
-Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& state) {
+Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& state, bool deviceMayComeBack) {
   using C = ErrorCondition;
   using S = FailureSite;
   using P = ResumePoint;
@@ -22,7 +45,12 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   // corvane.def is there but cannot be read: the drive message, and it is read again
   // once the user has mended it (never rebuilt over the user's settings).
   if (site == S::DefaultsMarkerReading) return {20, P::RestartFromDefaults};
+  // A device away for now is waited for with the settings as they are: they are not at
+  // fault, and a rebuild would put the factory line in the place of the user's.
+  if (site == S::LineOpeningAtStartup && deviceMayComeBack) return {kLineAwaitedRule, P::TerminalLoop};
   if (site == S::LineOpeningAtStartup) return {5, P::ReinitialiseDefaults};
+  // The lost line's device tried again: still away, or now refusing for good.
+  if (site == S::LineRetry) return {deviceMayComeBack ? kLineStillAwayRule : kLineNotReopenedRule, P::TerminalLoop};
   // The second opening, with the factory settings: a missing adapter is the
   // no-serial-port exit; anything else ends the program rather than rebuilding again.
   if (site == S::LineOpeningFactorySettings)
@@ -32,7 +60,12 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
   if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
   if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
-  if (c == C::DeviceIoError && site == S::IncomingData && !state.protocolReceiving) return {kLineLostRule, P::TerminalLoop};
+  // Reading the line, the terminal writing a key to it (a transfer that met the read
+  // fault first leaves a line whose writes fail), or a text transmission sending or
+  // reading between its records: the line is lost.
+  if (c == C::DeviceIoError && (site == S::IncomingData || site == S::TerminalLoop || site == S::Transmission) &&
+      !state.protocolReceiving)
+    return {kLineLostRule, P::TerminalLoop};
   if (c == C::DeviceIoError) return {12, state.protocolReceiving ? P::ProtocolReceiveGoesOn : P::TerminalLoop};
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
   if (c == C::StringTooLong && site == S::PrintBufferAppend) return {14, P::TerminalLoop};

@@ -15,8 +15,9 @@ struct Recovery {
 };
 
 inline constexpr int kNonRecoverableRule = 25;
-// The line stopped answering (unplugged, hung up by the peer): it is closed until Alt-H
-// reopens it, instead of every later use of it failing.
+// The line stopped answering (unplugged, hung up by the peer): it is closed, instead of
+// every later use of it failing, and tried again every second until it opens (or Alt-H
+// reopens it).
 inline constexpr int kLineLostRule = 26;
 // Alt-H or the parameters menu could not reopen the device: the program goes on with
 // the line closed.
@@ -30,9 +31,26 @@ inline constexpr int kBadAltKeysFileNameRule = 29;
 // device, a link that leads nowhere): said so, instead of the end of the program.
 inline constexpr int kFileRefusedRule = 30;
 
+// The line's device cannot be opened now but may be another time: absent (unplugged,
+// no hardware behind the name yet), in use (busy, locked by another program) or not
+// permitted (yet: udev sets the group of a device plugged in a moment after it
+// appears). A device that refuses the settings, a name that is no device, or a
+// malformed specification never opens, however long one waits.
+inline constexpr int kLineAwaitedRule = 31;
+// A try of a lost line's device that found it still away: nothing to say again.
+inline constexpr int kLineStillAwayRule = 32;
+
 // Start-up steps 1 to 8, the reading of the defaults file included.
 bool isEarlyStartupSite(FailureSite site);
 
-Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state);
+// The failure of opening the line is one of a device that is away for now (see
+// kLineAwaitedRule), judged by its errno value; one without an errno value (a lock
+// refusal) counts as in use.
+bool lineMayComeBack(const Failure& failure);
+
+// `deviceMayComeBack`: what lineMayComeBack says of the failure.
+Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state,
+                        bool deviceMayComeBack = false);
+Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state);
 
 }  // namespace corvane

@@ -77,6 +77,9 @@ struct SessionState : TerminalModes {
   Bytes statusMessage;
   bool rate450 = false;
   bool lineLost = false;  // the line was lost or not reopened: closed until Alt-H reopens it
+  // While the line is lost: its device is away for now (unplugged, in use, not yet
+  // permitted) and the terminal loop tries it again every second.
+  bool lineAwaited = false;
   Bytes lineSpec, modemInit;
   CommParams commParams;
   Bytes pacingText;

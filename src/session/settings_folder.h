@@ -4,6 +4,8 @@
 // files) are not settings files: they go where the user says, relative to the
 // working directory.
 #pragma once
+#include <string>
+
 #include "platform/bytes.h"
 
 namespace corvane {
@@ -12,6 +14,9 @@ struct SettingsFolder {
   // Empty: the working directory, the names relative to it (so they follow Alt-G, as
   // they always have). Otherwise an absolute folder ending in "/".
   Bytes prefix;
+  // A folder still to be made, when a device is given on the command line: made once
+  // that device has opened, so that a device that does not open leaves no trace.
+  std::string toMake;
 
   // The name to open settings file `name` ("corvane.def") by.
   Bytes file(ByteView name) const { return prefix + Bytes(name); }

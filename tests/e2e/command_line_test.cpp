@@ -2,10 +2,12 @@
 // directory on the command line, or asked for their help and version.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,28 @@ TEST(ProgramCommandLine, MissingDeviceEndsWithItsReasonAndLeavesTheFile) {
   EXPECT_EQ(readFile(dir / "err"), "corvane: " + missing + ": no such device\n");
   EXPECT_EQ(readFile(dir / "corvane.def"), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "corvane.bak"));
+}
+
+// Nor does it write a file of its own first: an empty folder stays empty (for root, and
+// for a user who could write there).
+TEST(ProgramCommandLine, MissingDeviceLeavesAnEmptyFolderEmpty) {
+  for (const bool unprivileged : {false, true}) {
+    SCOPED_TRACE(unprivileged ? "unprivileged" : "root");
+    if (unprivileged && ::geteuid() != 0) continue;
+    TempDir dir, out;
+    std::string run = CORVANE_BINARY;
+    if (unprivileged) {
+      ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534), 0);
+      run = "setpriv --reuid=65534 --regid=65534 --clear-groups " + run;
+    }
+    const std::string status = (out / "status").string();
+    TmuxPane pane(dir.path(), run + " /dev/nonexist 2>" + (out / "err").string() + "; echo $? >" + status +
+                                  ".tmp; mv " + status + ".tmp " + status);
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(status); })) << pane.screen().dump();
+    EXPECT_EQ(readFile(status), "1\n");
+    EXPECT_EQ(readFile(out / "err"), "corvane: /dev/nonexist: no such device\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "program/program_fixture.h"
 #include "session/status_line.h"
+#include "session/error_handler.h"
+
+#include <cerrno>
 
 namespace corvane {
 namespace {
@@ -151,6 +154,8 @@ TEST_F(AltKeyEntry, TheTerminalGoesOnWhileTheEntryWaits) {
 }
 
 TEST_F(AltKeyEntry, ALineThatFailsWhileTheEntryWaitsEndsTheEntry) {
+  platform.setAloneLimit(seconds(3));
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOENT);
   remote().failNextPending(ErrorCondition::DeviceIoError);
   keys().pressNow(kAltEquals);
   typeAndRun("1");

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "program_fixture.h"
+#include "session/error_handler.h"
 #include "session/status_line.h"
 
 namespace corvane {
@@ -217,11 +220,13 @@ TEST_F(CommandKeys, HangUpAt450BitsPerSecondStaysThere) {
 // The adapter is unplugged: the program says so once, keeps running with the line
 // closed (typed keys and line commands only beep), Alt-H says when the device is still
 // missing, and once it is back Alt-H reopens it and everything goes on as usual.
-TEST_F(CommandKeys, LostLineStaysClosedUntilAltHReopensIt) {
+TEST_F(CommandKeys, LostLineStaysClosedUntilItOpensAgain) {
+  platform.setAloneLimit(seconds(3));
   remote().deliverNow("last words");
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOENT);
   remote().failNextPending(ErrorCondition::DeviceIoError);
   runLoop();
-  EXPECT_THAT(row(25), HasSubstr("Line lost: Alt-H reopens it"));
+  EXPECT_THAT(row(25), HasSubstr(kLineLostText));
   EXPECT_FALSE(remote().isOpen());
 
   platform.bell().clear();
@@ -230,14 +235,14 @@ TEST_F(CommandKeys, LostLineStaysClosedUntilAltHReopensIt) {
   EXPECT_EQ(remote().sentText(), "");
   EXPECT_EQ(platform.bell().rings(), 3u);
 
-  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
   pressAndRun({alt('H')});
   EXPECT_NE(rowWith("*** Line not reopened: scripted device failure: /dev/ttyS0"), 0);
-  EXPECT_THAT(row(25), HasSubstr("Line closed: Alt-H tries again"));
+  EXPECT_THAT(row(25), HasSubstr(kLineAwaitedText));
   EXPECT_FALSE(remote().isOpen());
 
   remote().clearDeviceFaults();
-  pressAndRun({alt('H')});
+  keys().pressNow(alt('H'));
+  runLoop();
   EXPECT_TRUE(remote().isOpen());
   EXPECT_THAT(row(25), Not(HasSubstr("Line")));
   remote().clearSent();

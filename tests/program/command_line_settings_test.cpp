@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "program/startup.h"
 #include "program_fixture.h"
 
@@ -130,6 +133,49 @@ TEST_F(CommandLineSettings, LineThatWillNotOpenEndsTheProgramAndLeavesTheFile) {
     EXPECT_FALSE(fileExists("corvane.bak"));
     EXPECT_FALSE(remote().dtr());
     EXPECT_EQ(rowWith("Re-initializing"), 0);
+  }
+}
+
+// Nor does such a run write any file before it ends: not the factory corvane.def of an
+// empty folder, not corvane.key, not the rewrite of an earlier edition's file, not the
+// rebuild of a damaged one or its copies.
+TEST_F(CommandLineSettings, LineThatWillNotOpenWritesNoFileAtAll) {
+  const struct {
+    const char* name;
+    std::optional<std::string> defaults;  // corvane.def before the run; none: no file
+  } folders[] = {
+      {"EmptyFolder", std::nullopt},
+      {"EarlierEditionsFile", defaultsFileText({{15, "50"}}, 29)},
+      {"DamagedFile", std::string("\"NOT A MARKER\"\r\n\x1a")},
+  };
+  const std::pair<ErrorCondition, int> failures[] = {
+      {ErrorCondition::DeviceUnavailable, ENOENT},
+      {ErrorCondition::BadFileName, 0},
+  };
+  const std::filesystem::path folderPath = std::filesystem::current_path();
+  ASSERT_EQ(folderPath.filename().string().rfind("corvane-test-", 0), 0u);  // the test's own folder
+  for (const auto& folder : folders) {
+    for (const auto& [condition, systemError] : failures) {
+      SCOPED_TRACE(std::string(folder.name) + " " + std::to_string(conditionNumber(condition)));
+      for (const auto& entry : std::filesystem::directory_iterator(folderPath))
+        std::filesystem::remove_all(entry.path());
+      if (folder.defaults) writeFile("corvane.def", *folder.defaults);
+      remote().clearDeviceFaults();
+      remote().failDevice("/dev/pts/9", condition, systemError);
+      const std::optional<ProgramExit> exit = startWith(ptyAt9600());
+      ASSERT_TRUE(exit);
+      EXPECT_EQ(exit->status, kExitNoSerialPort);
+      EXPECT_EQ(exit->report, "corvane: scripted device failure: /dev/pts/9");
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folderPath))
+        names.push_back(entry.path().filename().string());
+      if (folder.defaults) {
+        EXPECT_THAT(names, ElementsAre("corvane.def"));
+        EXPECT_EQ(readFile("corvane.def"), *folder.defaults);
+      } else {
+        EXPECT_THAT(names, ::testing::IsEmpty());
+      }
+    }
   }
 }
 

@@ -6,8 +6,11 @@
 #include "program_fixture.h"
 #include "platform/fault_file_system.h"
 #include "read_failing_file.h"
+#include "session/error_handler.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 
@@ -167,24 +170,88 @@ TEST_F(Startup, LineThatWillNotOpenRebuildsTheSettingsAndTriesTheFactoryOnes) {
   EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
 }
 
-TEST_F(Startup, NoAdapterAtAllIsTheNoSerialPortExit) {
-  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
+// The factory line tried after a rebuild is not there either: the no-serial-port exit.
+TEST_F(Startup, NoAdapterForTheRebuiltSettingsIsTheNoSerialPortExit) {
+  writeFile("corvane.def", defaultsFileText({{26, "/dev/ttyUSB7:"}}));
+  remote().failDevice("/dev/ttyUSB7", ErrorCondition::BadFileName);
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOENT);
   make();
   const std::optional<ProgramExit> exit = startupToExit();
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, kExitNoSerialPort);
   // The reason is shown under the message, and reported once the terminal is restored.
-  EXPECT_EQ(exit->report, "corvane: scripted device failure: /dev/ttyS0");
+  EXPECT_EQ(exit->report, "corvane: scripted device failure: /dev/ttyUSB7");
   const int message = rowWith("*** This program requires that you have a serial port.");
   ASSERT_GT(message, 1);
   EXPECT_EQ(row(message - 1), "");
-  EXPECT_EQ(row(message + 1), "(scripted device failure: /dev/ttyS0)");
+  EXPECT_EQ(row(message + 1), "(scripted device failure: /dev/ttyUSB7)");
   EXPECT_EQ(row(message + 2), "");
   EXPECT_EQ(row(message + 3), "");
   EXPECT_EQ(row(message + 4), "(returning to DOS)");
-  EXPECT_THAT(openedSpecs(), ElementsAre("COM1:300,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
+  EXPECT_THAT(openedSpecs(), ElementsAre("/dev/ttyUSB7:300,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
   EXPECT_FALSE(remote().dtr());
   EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
+}
+
+// Whether the line named in corvane.def failing to open rebuilds the file: a device
+// that is away for now (unplugged, in use, not permitted yet) leaves the settings as
+// they are and is waited for in the terminal; one that can never open as named
+// rebuilds them, the old file kept.
+TEST_F(Startup, ALineAwayForNowKeepsTheSettingsAndOneThatNeverOpensRebuildsThem) {
+  const struct {
+    const char* name;
+    ErrorCondition condition;
+    int systemError;
+    bool rebuilt;
+  } cases[] = {
+      {"Unplugged", ErrorCondition::DeviceUnavailable, ENOENT, false},
+      {"NoDevice", ErrorCondition::DeviceUnavailable, ENODEV, false},
+      {"NoHardwareBehindTheName", ErrorCondition::DeviceUnavailable, ENXIO, false},
+      {"NoUartBehindTheName", ErrorCondition::DeviceUnavailable, EIO, false},
+      {"InUse", ErrorCondition::DeviceUnavailable, EBUSY, false},
+      {"LockedByAnotherProgram", ErrorCondition::DeviceUnavailable, 0, false},
+      {"NotPermitted", ErrorCondition::DeviceUnavailable, EACCES, false},
+      {"OperationNotPermitted", ErrorCondition::DeviceUnavailable, EPERM, false},
+      {"NotATerminal", ErrorCondition::DeviceUnavailable, ENOTTY, true},
+      {"NotADirectoryOnTheWay", ErrorCondition::DeviceUnavailable, ENOTDIR, true},
+      {"SettingsRefused", ErrorCondition::BadFileName, 0, true},
+  };
+  const std::string mine = defaultsFileText({{26, "/dev/ttyUSB7:"}, {1, "9600"}, {15, "60"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("corvane.bak");
+    std::filesystem::remove("corvane.key");
+    writeFile("corvane.def", mine);
+    remote().clearDeviceFaults();
+    remote().failDevice("/dev/ttyUSB7", c.condition, c.systemError);
+    platform.screen().clearScreen();
+    const size_t eventsBefore = remote().events().size();
+    start();
+    std::vector<Bytes> opened;
+    for (size_t i = eventsBefore; i < remote().events().size(); ++i)
+      if (remote().events()[i].kind == LineEvent::Kind::Open) opened.push_back(remote().events()[i].spec);
+    EXPECT_EQ(rowText(screen(), 1).substr(0, 13), "===Proceed...");
+    if (c.rebuilt) {
+      EXPECT_EQ(readFile("corvane.def"), defaultsFileText());
+      EXPECT_EQ(readFile("corvane.bak"), mine);
+      EXPECT_THAT(opened, ElementsAre("/dev/ttyUSB7:9600,E,7,1,CS,DS", "COM1:300,E,7,1,CS,DS"));
+      EXPECT_FALSE(state().lineLost);
+      continue;
+    }
+    EXPECT_EQ(readFile("corvane.def"), mine);
+    EXPECT_FALSE(fileExists("corvane.bak"));
+    EXPECT_THAT(opened, ElementsAre("/dev/ttyUSB7:9600,E,7,1,CS,DS"));
+    EXPECT_EQ(state().marginWidth, 60);  // the user's settings in effect
+    EXPECT_EQ(state().lineSpec, "/dev/ttyUSB7:9600,E,7,1,CS,DS");
+    EXPECT_TRUE(state().lineLost);
+    EXPECT_TRUE(state().lineAwaited);
+    EXPECT_FALSE(remote().isOpen());
+    // Why, under the banner, and on row 25 what the program does about it.
+    EXPECT_GT(rowWith("*** Line not opened: scripted device failure: /dev/ttyUSB7"), 1) << screenDump();
+    EXPECT_GT(rowWith("(waiting for it; Alt-F names another line, Alt-X leaves)"), 1) << screenDump();
+    EXPECT_THAT(row(25), HasSubstr(kLineAwaitedText));
+    EXPECT_EQ(rowWith("Re-initializing"), 0);
+  }
 }
 
 TEST_F(Startup, FactorySettingsFailingOtherwiseEndWithTheNonRecoverableStop) {

@@ -43,8 +43,9 @@ TEST_F(ErrorHandler, InlineMessagesOfTheLineAndThePrinter) {
     remote().clearSent();
     state().xoffSent = false;
     state().printoutActive = c.printing;
-    // A receive fault is the line lost (tested below); a send fault is only shown.
-    handle(c.condition, c.condition == ErrorCondition::DeviceIoError ? FailureSite::TerminalLoop
+    // A receive fault, or a key the terminal cannot write, is the line lost (tested
+    // below); a send fault in a command is only shown.
+    handle(c.condition, c.condition == ErrorCondition::DeviceIoError ? FailureSite::CommandKey
                                                                     : FailureSite::IncomingData);
     EXPECT_EQ(row(1), c.shown);
     EXPECT_EQ(remote().sentText(), c.sent);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,7 @@ struct Case {
   std::function<void(SessionState&)> given;  // the state the failure meets
   int rule;
   P point;
+  bool deviceMayComeBack = false;  // what lineMayComeBack says of the failure
 };
 
 void none(SessionState&) {}
@@ -48,7 +50,9 @@ const Case kCases[] = {
     {"TimeoutWhilePrinting", C::DeviceTimeout, S::TerminalLoop, printing, 10, P::AbandonPrinting},
     {"TimeoutPrintoutOff", C::DeviceTimeout, S::TerminalLoop, none, 11, P::TerminalLoop},
     {"IoErrorReceivingLosesTheLine", C::DeviceIoError, S::IncomingData, none, kLineLostRule, P::TerminalLoop},
-    {"IoErrorSending", C::DeviceIoError, S::TerminalLoop, none, 12, P::TerminalLoop},
+    {"IoErrorWritingAKeyLosesTheLine", C::DeviceIoError, S::TerminalLoop, none, kLineLostRule, P::TerminalLoop},
+    {"IoErrorInATransmissionLosesTheLine", C::DeviceIoError, S::Transmission, none, kLineLostRule, P::TerminalLoop},
+    {"IoErrorSendingInACommand", C::DeviceIoError, S::CommandKey, none, 12, P::TerminalLoop},
     {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
     {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
     {"QueueOverflow", C::CommBufferOverflow, S::IncomingData, printing, 13, P::TerminalLoop},
@@ -65,6 +69,10 @@ const Case kCases[] = {
     {"DriveAtDefaultsMarker", C::TooManyFiles, S::DefaultsMarkerReading, none, 20, P::RestartFromDefaults},
     {"DriveWhileCapturing", C::DiskNotReady, S::Capture, capturing, 20, P::RestartFromKeyStrings},
     {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
+    {"LineAtStartupAwayForNowIsWaitedFor", C::DeviceUnavailable, S::LineOpeningAtStartup, none, kLineAwaitedRule, P::TerminalLoop, true},
+    {"FactoryLineAwayForNowIsStillTheExit", C::DeviceUnavailable, S::LineOpeningFactorySettings, none, 5, P::NoSerialPortExit, true},
+    {"LostLineStillAway", C::DeviceUnavailable, S::LineRetry, lineLost, kLineStillAwayRule, P::TerminalLoop, true},
+    {"LostLineBackRefusingTheSettings", C::BadFileName, S::LineRetry, lineLost, kLineNotReopenedRule, P::TerminalLoop},
     {"NoAdapterOnHangUpKeepsTheLineClosed", C::DeviceUnavailable, S::HangUp, none, kLineNotReopenedRule, P::TerminalLoop},
     {"ParamsMenuDeviceGone", C::DeviceUnavailable, S::CommParamsReopening, none, kLineNotReopenedRule, P::TerminalLoop},
     {"DefaultsFileDiskFull", C::DiskFull, S::DefaultsFileWriting, capturing, 20, P::RestartFromKeyStrings},
@@ -93,13 +101,33 @@ TEST_P(RecoveryTable, RuleAndResumePoint) {
   const Case& c = GetParam();
   SessionState state;
   c.given(state);
-  const Recovery got = decideRecovery(c.condition, c.site, state);
+  const Recovery got = decideRecovery(c.condition, c.site, state, c.deviceMayComeBack);
   EXPECT_EQ(got.rule, c.rule);
   EXPECT_EQ(got.point, c.point);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Which failures to open the line say that its device may be there another time.
+TEST(LineMayComeBack, ByTheErrnoValueOfAMissingDevice) {
+  const struct {
+    ErrorCondition condition;
+    int systemError;
+    bool mayComeBack;
+  } cases[] = {
+      {C::DeviceUnavailable, ENOENT, true},  {C::DeviceUnavailable, ENODEV, true},
+      {C::DeviceUnavailable, ENXIO, true},   {C::DeviceUnavailable, EIO, true},
+      {C::DeviceUnavailable, EBUSY, true},   {C::DeviceUnavailable, EACCES, true},
+      {C::DeviceUnavailable, EPERM, true},   {C::DeviceUnavailable, 0, true},
+      {C::DeviceUnavailable, ENOTTY, false}, {C::DeviceUnavailable, ENOTDIR, false},
+      {C::DeviceUnavailable, ELOOP, false},  {C::BadFileName, 0, false},
+      {C::BadFileName, EINVAL, false},       {C::DeviceIoError, EIO, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(lineMayComeBack(Failure(c.condition, "", c.systemError)), c.mayComeBack)
+        << conditionNumber(c.condition) << " errno " << c.systemError;
+}
 
 TEST(RecoveryTableCoverage, EveryRuleHasACase) {
   bool seen[kBadAltKeysFileNameRule + 1] = {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -231,7 +232,8 @@ TEST_F(DefaultsEditor, AfterARefusedLineEditingStartsOverUntilItOpens) {
 }
 
 TEST_F(DefaultsEditor, CancelledWithTheLineLostBeforeLeavesItToAltH) {
-  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable);
+  // A name that is no terminal: the program does not wait for it to come back.
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOTTY);
   pressAndRun({alt('H')});
   ASSERT_TRUE(state().lineLost);
   const auto openings = lineOpenings().size();

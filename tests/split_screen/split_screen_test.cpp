@@ -10,6 +10,9 @@
 #include "platform/scan_codes.h"
 #include "program/program_fixture.h"
 #include "session/status_line.h"
+#include "session/error_handler.h"
+
+#include <cerrno>
 
 namespace corvane {
 namespace {
@@ -178,12 +181,15 @@ TEST_F(SplitScreen, AFailureOfTheIncomingPathLeavesTheTypingLineAlone) {
   typeAndRun("ab");
   deliverIn(0, "Hi");
   runLoop();
+  platform.setAloneLimit(seconds(3));
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOENT);
   remote().failNextPending(ErrorCondition::DeviceIoError);
   runLoop();
   EXPECT_EQ(row(5), "Hi<<>>");
-  EXPECT_THAT(row(25), HasSubstr("Line lost: Alt-H reopens it"));
+  EXPECT_THAT(row(25), HasSubstr(kLineLostText));
   EXPECT_EQ(cursorAt(), std::make_pair(25, 3));
   EXPECT_EQ(state().splitLine, "ab");
+  remote().clearDeviceFaults();
   pressAndRun({alt('H')});
   deliverIn(0, "there");
   runLoop();

@@ -16,7 +16,17 @@ void HeadlessPlatform::idle(std::optional<Micros> deadline) {
   // A key whose time has come but that the program has not taken yet is no new
   // input: the wait goes on to the next event, as poll() would.
   std::optional<Micros> next = keys_.nextKeyAfter(clock_.now());
-  for (auto candidate : {line_.nextDelivery(), deadline})
+  const std::optional<Micros> delivery = line_.nextDelivery();
+  if (next || delivery) {
+    aloneSince_.reset();
+  } else if (deadline) {
+    if (!aloneSince_) aloneSince_ = clock_.now();
+    if (*deadline - *aloneSince_ > aloneLimit_) {
+      aloneSince_.reset();  // the next run has the whole allowance again
+      throw HeadlessScriptEnded{"only the program's own deadlines are left", clock_.now()};
+    }
+  }
+  for (auto candidate : {delivery, deadline})
     if (candidate && (!next || *candidate < *next)) next = candidate;
   if (!next) throw HeadlessScriptEnded{"nothing left to wait for", clock_.now()};
   clock_.advanceTo(*next);

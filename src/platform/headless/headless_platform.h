@@ -39,7 +39,10 @@ class HeadlessPlatform : public Platform {
   // The next event is the earliest of: a scripted key still to come, scripted line
   // bytes that can enter the queue, the deadline. Time moves to it (a deadline already
   // past returns at once) and due line bytes enter the queue. Line bytes that could
-  // enter at once end the wait at once. Nothing to wait for: HeadlessScriptEnded.
+  // enter at once end the wait at once. Nothing to wait for: HeadlessScriptEnded; so
+  // too when nothing scripted is left and the program has waited longer than
+  // aloneLimit() on deadlines of its own (a timer that keeps going, as a lost line's
+  // retry does).
   void idle(std::optional<Micros> deadline) override;
   // The first key whose time has come; never waits, never moves time.
   // More than spinLimit() polls without a wait in between: HeadlessScriptEnded.
@@ -56,6 +59,8 @@ class HeadlessPlatform : public Platform {
   std::uint64_t idleCount() const { return idleCount_; }
   std::uint64_t spinLimit() const { return spinLimit_; }
   void setSpinLimit(std::uint64_t polls) { spinLimit_ = polls; }
+  Micros aloneLimit() const { return aloneLimit_; }
+  void setAloneLimit(Micros limit) { aloneLimit_ = limit; }
 
  private:
   VirtualClock clock_;
@@ -69,6 +74,8 @@ class HeadlessPlatform : public Platform {
   std::uint64_t idleCount_ = 0;
   std::uint64_t pollsSinceIdle_ = 0;
   std::uint64_t spinLimit_ = 10'000'000;
+  Micros aloneLimit_ = 3600'000'000;  // an hour of virtual time
+  std::optional<Micros> aloneSince_;  // since when only the program's deadlines were left
 };
 
 }  // namespace corvane

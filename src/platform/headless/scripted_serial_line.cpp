@@ -79,7 +79,7 @@ void ScriptedSerialLine::openLine(ByteView spec) {
     LineSpec parsed = parseLineSpec(spec);
     if (auto c = take(nextOpenFault_)) fail(*c, "scripted open failure");
     if (auto fault = deviceFaults_.find(parsed.devicePath); fault != deviceFaults_.end())
-      fail(fault->second, "scripted device failure: " + parsed.devicePath);
+      fail(fault->second.condition, "scripted device failure: " + parsed.devicePath, fault->second.systemError);
     queue_.clear();
     restartRuns();
     transmitRun_ = {clock_.now(), 0};  // what was still going out went with the close

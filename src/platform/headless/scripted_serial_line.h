@@ -98,8 +98,11 @@ class ScriptedSerialLine : public SerialLine {
   Micros durationOf(std::size_t bytes) const;
 
   // --- faults (each fires once unless said otherwise)
-  // Every open of this device path ("/dev/ttyS1") fails so, until cleared.
-  void failDevice(const std::string& devicePath, ErrorCondition c) { deviceFaults_[devicePath] = c; }
+  // Every open of this device path ("/dev/ttyS1") fails so, until cleared; with the
+  // errno value the real line would give for it (0: none).
+  void failDevice(const std::string& devicePath, ErrorCondition c, int systemError = 0) {
+    deviceFaults_[devicePath] = {c, systemError};
+  }
   void clearDeviceFaults() { deviceFaults_.clear(); }
   void failNextOpen(ErrorCondition c) { nextOpenFault_ = c; }
   void failNextSend(ErrorCondition c) { nextSendFault_ = c; }
@@ -162,7 +165,11 @@ class ScriptedSerialLine : public SerialLine {
   bool open_ = false;
   bool cts_ = true, dsr_ = true;
   std::optional<LineSpec> spec_;
-  std::map<std::string, ErrorCondition> deviceFaults_;
+  struct DeviceFault {
+    ErrorCondition condition;
+    int systemError;
+  };
+  std::map<std::string, DeviceFault> deviceFaults_;
   std::optional<ErrorCondition> nextOpenFault_, nextSendFault_, nextPendingFault_;
   std::vector<LineEvent> events_;
   std::vector<SentByte> sent_;
