@@ -25,6 +25,12 @@ std::int16_t int16At(ByteView record, std::size_t at) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
+// The speeds too long for the field, as it holds them.
+constexpr struct {
+  const char* field;
+  const char* speed;
+} kShortSpeeds[] = {{"19K2", "19200"}, {"38K4", "38400"}, {"57K6", "57600"}, {"115K", "115200"}};
+
 void putText(Bytes& record, std::size_t at, const Bytes& field, int width) {
   record.replace(at, static_cast<std::size_t>(width), leftAligned(field, width));
 }
@@ -50,6 +56,14 @@ Bytes DialEntry::number() const {
 void DialEntry::setNumber(ByteView text) {
   phone = rightAligned(text, kPhoneWidth);
   phoneLength = static_cast<std::int16_t>(std::min<std::size_t>(text.size(), kPhoneWidth));
+}
+
+Bytes entrySpeed(ByteView baud) {
+  const Bytes upper = toUpper(baud);
+  for (const auto& s : kShortSpeeds)
+    if (upper == s.field) return s.speed;
+  if (!baud.empty() && baud[0] == ' ') return Bytes(baud.substr(baud.size() >= 3 ? baud.size() - 3 : 0));
+  return Bytes(baud);
 }
 
 DialEntry freshEntry() {

@@ -45,6 +45,12 @@ Bytes leftAligned(ByteView text, int width);
 // The text put at the end of a field, the front spaces; cut to its first characters.
 Bytes rightAligned(ByteView text, int width);
 
+// The speed a baud field names, in bit/s as a line specification takes it. The four
+// characters hold the speeds past 9600 in short: "19K2", "38K4", "57K6" and "115K"
+// (either case) are 19200, 38400, 57600 and 115200. A field that begins with a space
+// gives its last three characters (" 300" is 300); any other text stands as it is.
+Bytes entrySpeed(ByteView baud);
+
 // 24 "-", "- --- --- ----", 300 E 7 1, no echo, no messages, no stripping, no pacing.
 DialEntry freshEntry();
 // Record 1: the marker in name, everything else blank and 0.

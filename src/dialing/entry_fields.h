@@ -30,7 +30,8 @@ inline constexpr EntryFieldTable kEntryFields{
     // The name's columns take the blank after it, which the revision writes too.
     .name = {4, kNameWidth + 1, '-', "Name: ", kNameWidth, false},
     .phone = {30, 14, ' ', "Phone number: ", kPhoneWidth, false},  // the number's last 14
-    .baud = {47, kBaudWidth, ' ', "Baud rate: ", kBaudWidth, false},
+    // In capitals, as the short forms of the fast speeds are kept ("19K2", "115K").
+    .baud = {47, kBaudWidth, ' ', "Baud rate: ", kBaudWidth, true},
     .parity = {52, 1, '-', "Parity: ", 1, true},
     .dataBits = {54, 1, '-', "# data bits: ", 1, false},
     .stopBits = {56, 1, '-', "# stop bits: ", 1, false},

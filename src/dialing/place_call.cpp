@@ -1,7 +1,6 @@
 #include "dialing/place_call.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "dialing/directory_file.h"
 #include "session/defaults_table.h"
@@ -33,8 +32,7 @@ void reopenLine(Session& session) {
 }  // namespace
 
 CommParams entryCommParams(const DialEntry& entry) {
-  Bytes baud = entry.baud[0] == ' ' ? entry.baud.substr(entry.baud.size() - 3) : entry.baud;
-  return CommParams(std::move(baud), entry.parity, entry.dataBits, entry.stopBits);
+  return CommParams(entrySpeed(entry.baud), entry.parity, entry.dataBits, entry.stopBits);
 }
 
 void applyEntryStripping(StripTable& table, const DialEntry& entry) {

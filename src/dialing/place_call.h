@@ -6,7 +6,8 @@
 
 namespace corvane {
 
-// The line settings an entry asks for: commParams (a " 300" baud field gives "300").
+// The line settings an entry asks for: commParams, its speed in bit/s (a " 300" baud
+// field gives "300", "19K2" gives "19200"; see entrySpeed).
 CommParams entryCommParams(const DialEntry& entry);
 // The strip table of an entry: its count (0 to 3), then its pairs from the strip text
 // (a code above 255 counts as 0). A negative code fails (the count already set).

@@ -1,5 +1,7 @@
 #include "settings/comm_params_menu.h"
 
+#include <algorithm>
+
 #include "platform/failure.h"
 #include "session/error_handler.h"
 #include "session/screen_form.h"
@@ -41,7 +43,13 @@ Bytes speedAndFormat(const Session& session) {
     const CommParams& p = st.commParams;
     return "450," + p.parity() + "," + p.dataBits() + "," + p.stopBits();
   }
-  return st.lineSpec.substr(speedStart(session), 10);
+  // Ten characters ("300,E,7,1," with the comma of what follows), or as many as the
+  // speed and the format take when a faster speed makes them longer ("115200,N,8,1").
+  const Bytes rest = st.lineSpec.substr(speedStart(session));
+  std::size_t end = 0;  // the comma after the stop bits, or the end of the text
+  for (int commas = 0; end < rest.size(); ++end)
+    if (rest[end] == ',' && ++commas == 4) break;
+  return rest.substr(0, std::max<std::size_t>(10, end));
 }
 
 Bytes codeIn3Columns(int code) {

@@ -73,5 +73,26 @@ TEST(DirectoryRecord, TheUnusedTailIsIgnoredWhenRead) {
   EXPECT_EQ(decodeRecord(r), freshEntry());
 }
 
+// The speed field as an older file holds it, and the short forms of the speeds past
+// 9600 in the same four characters: read back as stored, and the speed each names.
+TEST(DirectoryRecord, TheSpeedFieldHoldsTheFastSpeedsInShort) {
+  const struct {
+    const char *field, *speed;
+  } cases[] = {
+      {" 300", "300"},     {"1200", "1200"},    {"2400", "2400"},     {"9600", "9600"},
+      {"19K2", "19200"},   {"38K4", "38400"},   {"57K6", "57600"},    {"115K", "115200"},
+      {"19k2", "19200"},   {"115k", "115200"},  // typed so before capitals were kept
+      {"  30", " 30"},     {"2K4 ", "2K4 "},    // not speeds: the line refuses them
+  };
+  for (const auto& c : cases) {
+    Bytes r = encodeRecord(freshEntry());
+    r.replace(62, 4, c.field);
+    const DialEntry e = decodeRecord(r);
+    EXPECT_EQ(e.baud, c.field);
+    EXPECT_EQ(encodeRecord(e), r) << c.field << ": the record is written back as it was";
+    EXPECT_EQ(entrySpeed(e.baud), c.speed) << c.field;
+  }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -241,6 +241,61 @@ TEST_F(DialingDirectory, ManualDialUsesThePrefixesAndTheDefaultSettings) {
   EXPECT_EQ(remote().sentText(), "");
 }
 
+// The speed field's four characters: the speeds of older files, and the short forms
+// of the speeds past 9600. The file and the listing keep the short form; the line, the
+// parameters shown by Alt-P and the time a transmission takes go by the speed.
+const struct SpeedCase {
+  const char* typed;  // an answer to "Baud rate: "
+  const char* field;  // the four characters it is stored and listed as
+  const char* speed;  // what the line is opened with
+  const char* shown;  // the present parameters Alt-P shows after the dial
+} kSpeedCases[] = {
+    {"300", " 300", "300", "300,N,8,1,"},        {" 300", " 300", "300", "300,N,8,1,"},
+    {"1200", "1200", "1200", "1200,N,8,1"},      {"2400", "2400", "2400", "2400,N,8,1"},
+    {"9600", "9600", "9600", "9600,N,8,1"},      {"19k2", "19K2", "19200", "19200,N,8,1"},
+    {"38K4", "38K4", "38400", "38400,N,8,1"},    {"57k6", "57K6", "57600", "57600,N,8,1"},
+    {"115K", "115K", "115200", "115200,N,8,1"},  {"115k", "115K", "115200", "115200,N,8,1"},
+};
+
+TEST_F(DialingDirectory, TheSpeedFieldIsListedAsStoredAndDialledAtItsSpeed) {
+  for (const SpeedCase& c : kSpeedCases) {
+    writeDirectory({{1, entryWith([&](EntryValues& v) { v.baud = c.field; })}});
+    directoryKeys("");
+    EXPECT_EQ(row(5).substr(46, 10), c.field + std::string("-N-8-1")) << c.field;
+    directoryKeys("1\r");
+    EXPECT_EQ(lastOpenSpec(), "COM1:" + std::string(c.speed) + ",N,8,1,CS,DS") << c.field;
+    EXPECT_EQ(state().commParams.speed(), std::stol(c.speed)) << c.field;
+
+    keys().pressNow(alt('P'));
+    typeAndRun("x");
+    EXPECT_EQ(row(rowWith("Present parameters: ")), "Present parameters: " + std::string(c.shown)) << c.field;
+
+    // A text file held by XOFF after its first record: three seconds' worth of bytes
+    // remain at the line's speed (6 bytes a minute for each bit/s), half a minute.
+    writeFile("F.TXT", std::string(128 + 3 * std::stoul(c.speed), 'x'));
+    remote().deliverNow("\x13");
+    keys().pressNow(alt('T'));
+    typeAndRun("f.txt\r");
+    EXPECT_THAT(row(25), ::testing::StartsWith("\x10 Transmitting B:F.TXT (ALT-T to terminate)   min. remain:"));
+    EXPECT_EQ(rowText(screen(), 25).substr(73), "  0.5  ") << c.field;
+    pressAndRun({alt('O'), alt('T')});  // released, then stopped
+    ASSERT_FALSE(state().transmitting) << c.field;
+  }
+}
+
+TEST_F(DialingDirectory, TheRevisionStoresTheSpeedFieldInCapitals) {
+  for (const SpeedCase& c : kSpeedCases) {
+    writeDirectory({{2, makeEntry(EntryValues{})}});
+    // Entry 2: name and number kept, new parameters (the speed, then the rest kept),
+    // everything else kept.
+    directoryKeys("r\r2\r\r\rn\r" + std::string(c.typed) + "\r\r\r\r\r\r\r\r\r");
+    EXPECT_EQ(recordInFile(recordOfEntry(2)).baud, c.field) << c.typed;
+    EXPECT_EQ(row(6).substr(46, 10), c.field + std::string("-N-8-1")) << c.typed;
+    directoryKeys("2\r");
+    EXPECT_EQ(lastOpenSpec(), "COM1:" + std::string(c.speed) + ",N,8,1,CS,DS") << c.typed;
+  }
+}
+
 TEST_F(DialingDirectory, ACaptureInProgressIsClosedAndReopenedAroundIt) {
   writeFile("cap.txt", "before ");
   state().captureOn = true;

@@ -148,6 +148,27 @@ TEST_F(DialingOnModem, DialingAnEntryReopensTheLineWithItsSettings) {
   EXPECT_TRUE(pane->waitForText("hello")) << pane->lastDump();
 }
 
+// The speeds past 9600 are kept in the entry's four characters in short ("115K");
+// the line runs at the speed itself.
+TEST_F(DialingOnModem, AnEntryOf115KOpensTheLineAt115200) {
+  start({});
+  DialEntry fast = boardEntry("555-0100");
+  fast.baud = "115K";
+  writeFile(dir / "corvane.dir", directoryFile({{1, fast}}));
+  pane->keys({"M-d"});
+  ASSERT_TRUE(pane->waitForScreen([](const PaneScreen& s) { return s.row(5).find("115K-N-8-1") == 46; }))
+      << pane->lastDump();
+  pane->type("1");
+  pane->keys({"Enter"});
+  ASSERT_TRUE(modem->logHas("DIAL 555-0100")) << modem->log();
+  termios after = modem->lineSettings();
+  EXPECT_EQ(cfgetospeed(&after), B115200);
+  EXPECT_EQ(cfgetispeed(&after), B115200);
+
+  pane->keys({"M-p"});
+  EXPECT_TRUE(pane->waitForText("Present parameters: 115200,N,8,1")) << pane->lastDump();
+}
+
 TEST_F(DialingOnModem, AManualDialWithPlusUsesTheLongDistancePrefix) {
   start({});
   pane->keys({"M-d"});

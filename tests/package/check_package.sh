@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a staging directory and makes the Debian package, then
 # checks what each holds: both programs, both manual pages (readable by man), the
-# version, and the package's library dependencies (none for static programs).
+# changelog, the version, the package's library dependencies (none for static
+# programs) and what lintian says of the package.
 # Usage: check_package.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -27,16 +28,34 @@ for program in corvane corvane-lite; do
   check "$program(1) has a synopsis" grep -q "^SYNOPSIS" <<<"$formatted"
 done
 check "the licence is installed" test -f "$stage/share/doc/corvane/copyright"
+# Debian's changelog of a native package, its latest entry for this version.
+changelog=$stage/share/doc/corvane/changelog.gz
+check "the changelog is installed" test -f "$changelog"
+latest=$(zcat "$changelog" 2>/dev/null | head -n 1 || true)
+check "the changelog's latest entry is corvane ($version) (it is '$latest')" \
+  grep -q "^corvane ($version) " <<<"$latest"
 
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/package/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/corvane ./usr/bin/corvane-lite ./usr/share/man/man1/corvane.1.gz \
-            ./usr/share/man/man1/corvane-lite.1.gz; do
+            ./usr/share/man/man1/corvane-lite.1.gz ./usr/share/doc/corvane/changelog.gz; do
   check "the package holds $path" grep -q " $path\$" <<<"$contents"
 done
+static=false
+file "$stage/bin/corvane" | grep -q "static-pie linked" && static=true
+# Debian's own checks of the package, at every level but information. A static program
+# (CORVANE_STATIC) holds ncurses and names no libraries, as it is meant to: those two
+# tags do not count there.
+suppressed=()
+$static && suppressed=(--suppress-tags embedded-library,shared-library-lacks-prerequisites)
+if ! lintian --pedantic --fail-on error,warning,pedantic "${suppressed[@]}" "$deb" >"$work/lintian.log" 2>&1; then
+  grep -v "running with root privileges" "$work/lintian.log"
+  echo "FAILED: lintian --pedantic finds fault with the package"
+  failed=1
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
-if file "$stage/bin/corvane" | grep -q "static-pie linked"; then
+if $static; then
   # Static programs (CORVANE_STATIC): the package needs no shared library.
   check "the package of static programs names no library (Depends: $depends)" test -z "$depends"
 else

@@ -409,7 +409,7 @@ TEST_F(LinuxFileSystemTest, ReplaceWholeInADirectoryWithoutWritePermissionIsWrit
   std::filesystem::create_directory("locked");
   writeFile("locked/corvane.def", "old");
   ::chmod(dir.path().c_str(), 0755);
-  ::chown("locked/corvane.def", 65534, 65534);
+  ASSERT_EQ(::chown("locked/corvane.def", 65534, 65534), 0);
   ::chmod("locked", 0555);
   int code = inChild([&] {
     if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return kSkip;

@@ -203,6 +203,23 @@ TEST_F(CommParamsMenu, TheSpeedFollowsAPortNameOfAnyLength) {
   EXPECT_THAT(lineEvents(), ElementsAre("close", "open /dev/ttyUSB0:1200,E,7,1,CS,DS"));
 }
 
+// Ten characters of the specification, or the whole speed and format when a speed of
+// five or six digits makes them longer; with "Comm. init." (entry 27) or without.
+TEST_F(CommParamsMenu, TheSpeedAndFormatShownAreWholeAtEverySpeed) {
+  const struct {
+    const char *speed, *init, *shown;
+  } cases[] = {
+      {"300", ",CS,DS", "300,E,7,1,"},       {"9600", ",CS,DS", "9600,E,7,1"},
+      {"19200", ",CS,DS", "19200,E,7,1"},    {"115200", ",CS,DS", "115200,E,7,1"},
+      {"115200", "", "115200,E,7,1"},        {"300", "", "300,E,7,1"},
+  };
+  for (const auto& c : cases) {
+    ready(Edition::current(), {{1, c.speed}, {27, c.init}});
+    menu("x");
+    EXPECT_EQ(row(4), "Present parameters: " + std::string(c.shown)) << c.speed << c.init;
+  }
+}
+
 TEST_F(CommParamsMenu, TheEarlierEditionHasFourOptionsAndItsOwnTexts) {
   ready(Edition::earlier());
   menu("56x");
