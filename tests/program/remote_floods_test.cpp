@@ -26,5 +26,18 @@ TEST_F(RemoteFloods, BellsRingOncePerFrame) {
   EXPECT_THAT(platform.bell().times(), ElementsAre(millis(100), millis(300)));
 }
 
+// 1000 requests arriving at once are shown in chunks of at most 255 bytes (85 whole
+// requests): each chunk draws one answer.
+TEST_F(RemoteFloods, AnswersOnePerChunk) {
+  state().terminalType = TerminalType::Ansi;
+  Bytes flood;
+  for (int i = 0; i < 1000; ++i) flood += "\x1b[c";
+  deliverIn(millis(100), flood);
+  runLoop();
+  Bytes expected;
+  for (std::size_t chunk = 0; chunk < (flood.size() + 254) / 255; ++chunk) expected += "\x1b[?1;11c";
+  EXPECT_EQ(remote().sentText(), expected);
+}
+
 }  // namespace
 }  // namespace corvane
