@@ -270,11 +270,11 @@ void act(Terminal& t, DisplayState& d, Command command, const EscapeCommand& cmd
       break;
     case Command::Columns80: columnSwitch(t, d, 80); break;
     case Command::Columns40: columnSwitch(t, d, 40); break;
-    case Command::PrintoutOn: printoutOn(t); break;
+    case Command::PrintoutOn: printoutOn(t, PrintRequester::Remote); break;
     case Command::PrintoutOff: printoutOff(t); break;
     case Command::PrintScreen: printScreen(t); break;
     case Command::MediaCopy:
-      if (p1 == 5) printoutOn(t);
+      if (p1 == 5) printoutOn(t, PrintRequester::Remote);
       if (p1 == 4) printoutOff(t);
       if (p1 == 0) printScreen(t);
       break;

@@ -25,4 +25,12 @@ void SessionTerminal::reportPrinterFailure(const Failure& failure) {
   recover(session_, failure, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
 }
 
+RemotePrinting& SessionTerminal::remotePrinting() { return session_.remotePrinting; }
+
+// Text kept for an echo that has ended would go to the next printout.
+void SessionTerminal::remotePrintLimitReached() {
+  if (!session_.state.printoutActive) session_.state.printBuffer.clear();
+  noteRemotePrintLimit(session_);
+}
+
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "session/defaults_table.h"
 #include "session/edition.h"
+#include "session/remote_printing.h"
 #include "session/session_state.h"
 #include "session/setting_overrides.h"
 #include "session/terminal_emulation.h"
@@ -28,6 +29,8 @@ struct Session {
   DefaultsTable defaults;
   // Settings the command line gave for this run.
   SettingOverrides commandLine;
+  // What the remote side has printed in this run, against its limit.
+  RemotePrinting remotePrinting;
   // What shows received text, made by the program for the edition (program/wiring.h).
   std::unique_ptr<TerminalEmulation> emulation;
 

@@ -1,7 +1,9 @@
 // Settings given for one run (on the command line). They stand in the defaults table as
 // if typed into the defaults editor and not saved: the editor shows them, and they reach
-// corvane.def only when the user saves there.
+// corvane.def only when the user saves there. The remote side's print limit is for the
+// run alone.
 #pragma once
+#include <cstdint>
 #include <optional>
 
 #include "platform/bytes.h"
@@ -14,8 +16,12 @@ struct SettingOverrides {
   std::optional<Bytes> commPort;  // "Comm. port", with its colon: "/dev/ttyUSB0:", "COM2:"
   std::optional<Bytes> baud;      // "Baud rate"
   std::optional<Bytes> parity, dataBits, stopBits;
+  // No setting of the table: how many bytes the remote side may print in this run
+  // (RemotePrinting; 0: no limit).
+  std::optional<std::uint64_t> remotePrintLimit;
 
-  // Any of them: the line of this run is the one the command line asked for.
+  // Any of the line's settings: the line of this run is the one the command line asked
+  // for.
   bool any() const { return commPort || baud || parity || dataBits || stopBits; }
 };
 

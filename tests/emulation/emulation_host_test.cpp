@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emulation/classic_terminal.h"
+#include "emulation/printout.h"
 #include "headless_fixture.h"
 
 namespace corvane {
@@ -21,6 +22,8 @@ class TestHost final : public EmulationHost {
   int statusRowsDrawn = 0;
   std::vector<ErrorCondition> printerFailures;
   std::unique_ptr<PrinterOutput> slot;
+  RemotePrinting printing;
+  int limitReports = 0;
 
   ColourSettings colourSettings() override { return colours; }
   void drawStatusRow() override { ++statusRowsDrawn; }
@@ -28,6 +31,8 @@ class TestHost final : public EmulationHost {
   Printers& printers() override { return printers_; }
   std::unique_ptr<PrinterOutput>& printerSlot() override { return slot; }
   void reportPrinterFailure(const Failure& failure) override { printerFailures.push_back(failure.condition()); }
+  RemotePrinting& remotePrinting() override { return printing; }
+  void remotePrintLimitReached() override { ++limitReports; }
 
  private:
   Printers& printers_;
@@ -96,6 +101,77 @@ TEST_F(EmulationAlone, ALentSlotIsLeftAlone) {
   EXPECT_TRUE(state.printoutActive);
   EXPECT_EQ(platform.printerLog().openCount(), 0);
   EXPECT_EQ(host.slot, nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// Printing the remote side asks for, against the host's allowance and clock.
+
+class RemotePrintRequests : public EmulationAlone {
+ protected:
+  // The times printers were opened under that name.
+  std::vector<Micros> opened(ByteView name) {
+    std::vector<Micros> times;
+    for (const auto& e : platform.printerLog().events())
+      if (e.kind == RecordingPrinters::Event::Kind::Open && e.name == Bytes(name)) times.push_back(e.time);
+    return times;
+  }
+  Terminal terminal() { return Terminal{state, platform.screen(), platform.line(), host}; }
+};
+
+TEST_F(RemotePrintRequests, PrintScreensStopAtTheLimitAndSaySoOnce) {
+  state.terminalType = TerminalType::Ansi;
+  host.printing.limit = 5000;  // two pages of 2050 bytes and part of a third
+  push("\x1b[0i\x1b[0i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:").size(), 4100u);
+  EXPECT_EQ(host.limitReports, 0);
+  push("\x1b[0i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:").size(), 5000u);
+  EXPECT_EQ(host.limitReports, 1);
+  push("\x1b[0i\x1b[0i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:").size(), 5000u);
+  EXPECT_EQ(opened("LPT1:").size(), 3u) << "a request past the limit opens nothing";
+  EXPECT_EQ(host.limitReports, 1);
+}
+
+// The initialisation string counts; echo the remote side switched on ends when it
+// reaches the limit, and further requests from the line are dropped.
+TEST_F(RemotePrintRequests, EchoFromTheLineEndsAtTheLimit) {
+  state.terminalType = TerminalType::Ansi;
+  host.printing.limit = 10;
+  push("\x1b[5i");
+  EXPECT_TRUE(state.printoutActive);
+  EXPECT_TRUE(state.printoutByRemote);
+  push("\x1b[4i\x1b[5i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:"), "INITINIT");
+  push("\x1b[4i\x1b[5i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:"), "INITINITIN");
+  EXPECT_FALSE(state.printoutActive);
+  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.limitReports, 1);
+  const std::string screenBefore = rowTrimmed(screen(), 6);
+  push("\x1b[5i");
+  EXPECT_FALSE(state.printoutActive) << "dropped";
+  EXPECT_EQ(opened("LPT1:").size(), 3u);
+  EXPECT_EQ(rowTrimmed(screen(), 6), screenBefore) << "a dropped request shows nothing";
+}
+
+// Printing the user switches on is not counted, and a request from the line while the
+// user's echo is on leaves it the user's.
+TEST_F(RemotePrintRequests, TheUsersEchoIsNotCounted) {
+  state.terminalType = TerminalType::Ansi;
+  host.printing.limit = 2;
+  host.printing.printed = 2;
+  Terminal t = terminal();
+  printoutOn(t, PrintRequester::User);
+  EXPECT_TRUE(state.printoutActive);
+  EXPECT_FALSE(state.printoutByRemote);
+  push("\x1b[5i");
+  EXPECT_TRUE(state.printoutActive);
+  EXPECT_FALSE(state.printoutByRemote);
+  EXPECT_EQ(platform.printerLog().output("LPT1:"), "INITINIT");
+  EXPECT_EQ(host.limitReports, 0);
+  push("\x1b[4i\x1b[5i");
+  EXPECT_FALSE(state.printoutActive) << "off, the next request is the remote side's, past its limit";
 }
 
 }  // namespace
