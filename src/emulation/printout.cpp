@@ -32,7 +32,9 @@ void printoutOn(Terminal& terminal, PrintRequester requester) {
   const bool fromLine = requester == PrintRequester::Remote;
   const bool usersEcho = modes.printoutActive && !modes.printoutByRemote;
   const bool counted = fromLine && !usersEcho;
+  const bool startsCommand = fromLine && !echo.slotLent && isPrinterCommand(echo.port);
   if (counted && allowance.spent()) return;
+  if (startsCommand && !allowance.mayStartCommand(host.now())) return;
 
   modes.printoutActive = true;
   modes.printoutByRemote = counted;
@@ -41,6 +43,7 @@ void printoutOn(Terminal& terminal, PrintRequester requester) {
   try {
     std::unique_ptr<PrinterOutput>& slot = host.printerSlot();
     closePrinter(slot);
+    if (startsCommand) allowance.lastCommandStart = host.now();  // a start that fails counts too
     slot = host.printers().openPrinter(echo.port);
     if (counted) {
       RemotePrinterOutput(*slot, allowance).printText(echo.init);

@@ -27,6 +27,8 @@ void SessionTerminal::reportPrinterFailure(const Failure& failure) {
 
 RemotePrinting& SessionTerminal::remotePrinting() { return session_.remotePrinting; }
 
+Micros SessionTerminal::now() { return session_.platform.clock().now(); }
+
 // Text kept for an echo that has ended would go to the next printout.
 void SessionTerminal::remotePrintLimitReached() {
   if (!session_.state.printoutActive) session_.state.printBuffer.clear();

@@ -24,6 +24,7 @@ class SessionTerminal : public EmulationHost {
   std::unique_ptr<PrinterOutput>& printerSlot() override;
   void reportPrinterFailure(const Failure& failure) override;
   RemotePrinting& remotePrinting() override;
+  Micros now() override;
   void remotePrintLimitReached() override;
 
  private:

@@ -15,7 +15,7 @@ namespace {
 
 class TestHost final : public EmulationHost {
  public:
-  explicit TestHost(Printers& printers) : printers_(printers) {}
+  TestHost(Printers& printers, const Clock& clock) : printers_(printers), clock_(clock) {}
 
   ColourSettings colours{3, 1, 14};
   PrinterEchoSettings echo{"echo on", "echo off", "LPT1:", "INIT", false};
@@ -32,10 +32,12 @@ class TestHost final : public EmulationHost {
   std::unique_ptr<PrinterOutput>& printerSlot() override { return slot; }
   void reportPrinterFailure(const Failure& failure) override { printerFailures.push_back(failure.condition()); }
   RemotePrinting& remotePrinting() override { return printing; }
+  Micros now() override { return clock_.now(); }
   void remotePrintLimitReached() override { ++limitReports; }
 
  private:
   Printers& printers_;
+  const Clock& clock_;
 };
 
 class EmulationAlone : public HeadlessFixture {
@@ -51,7 +53,7 @@ class EmulationAlone : public HeadlessFixture {
   }
 
   TerminalModes state;
-  TestHost host{platform.printers()};
+  TestHost host{platform.printers(), platform.clock()};
   ClassicTerminal engine{Terminal{state, platform.screen(), platform.line(), host}};
 };
 
@@ -172,6 +174,36 @@ TEST_F(RemotePrintRequests, TheUsersEchoIsNotCounted) {
   EXPECT_EQ(host.limitReports, 0);
   push("\x1b[4i\x1b[5i");
   EXPECT_FALSE(state.printoutActive) << "off, the next request is the remote side's, past its limit";
+}
+
+// A command printer is started for the line once a second at most: the requests in
+// between are dropped, whatever echo was on before stays as it was. The user's starts
+// are not held back and do not count as the remote side's.
+TEST_F(RemotePrintRequests, ACommandIsStartedForTheLineOnceASecond) {
+  state.terminalType = TerminalType::Ansi;
+  host.echo.port = "|lp";
+  const struct {
+    Micros at;
+    const char* what;  // "line on", "line off", "user on"
+    bool on;           // printout afterwards
+  } steps[] = {
+      {0, "line on", true},            {millis(10), "line off", false}, {millis(500), "line on", false},
+      {millis(999), "line on", false}, {seconds(1), "line on", true},   {seconds(1.2), "line off", false},
+      {seconds(1.3), "user on", true}, {seconds(1.4), "line on", true},  // the user's echo, left as it was
+      {seconds(1.5), "line off", false}, {seconds(1.6), "user on", true}, {seconds(2), "line on", true},
+  };
+  for (const auto& step : steps) {
+    clock().advanceTo(step.at);
+    const std::string what = step.what;
+    if (what == "line on") push("\x1b[5i");
+    if (what == "line off") push("\x1b[4i");
+    if (what == "user on") {
+      Terminal t = terminal();
+      printoutOn(t, PrintRequester::User);
+    }
+    EXPECT_EQ(state.printoutActive, step.on) << what << " at " << step.at;
+  }
+  EXPECT_EQ(opened("|lp"), (std::vector<Micros>{0, seconds(1), seconds(1.3), seconds(1.6), seconds(2)}));
 }
 
 }  // namespace

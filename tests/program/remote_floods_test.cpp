@@ -1,7 +1,7 @@
 // A hostile remote side floods the terminal with what makes it act: bells, requests
 // for answers, printing. Whatever the flood, what it draws out of the program is
 // bounded: a bell per frame, an answer of each kind per chunk of received text, its
-// limit of printing in a run.
+// limit of printing in a run, a start of a printer command a second.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -74,6 +74,12 @@ class RemotePrinting : public ProgramFixture {
   }
   Bytes printed(ByteView name) { return platform.printerLog().output(name); }
   bool noteShown() { return row(25).find(kLimitNote) != std::string::npos; }
+  std::vector<Micros> opened(ByteView name) {
+    std::vector<Micros> times;
+    for (const auto& e : platform.printerLog().events())
+      if (e.kind == RecordingPrinters::Event::Kind::Open && e.name == Bytes(name)) times.push_back(e.time);
+    return times;
+  }
 };
 
 struct PrintFlood {
@@ -176,6 +182,35 @@ TEST_F(RemotePrinting, TheUsersEchoIsNotLimited) {
   EXPECT_FALSE(state().printoutByRemote);
   EXPECT_EQ(occurrences(printed("LPT2:"), "a line of remote text"), 400u);
   EXPECT_EQ(printed("LPT2:").substr(0, 4), "INIT");
+}
+
+// Requests from the line start a printer command once a second at most: one every
+// 100 ms for three seconds, each with its text in a chunk of its own, start it three
+// times, and only the text after those starts is printed; the rest is dropped, not
+// kept for a later start.
+TEST_F(RemotePrinting, ACommandIsStartedForTheLineOnceASecond) {
+  startWith(std::nullopt, "|cat >/dev/null");
+  for (int i = 0; i < 30; ++i) {
+    const Micros at = millis(50) + millis(100) * i;
+    remote().deliver(at, "\x1b[5i");
+    remote().deliver(at + millis(10), "DATA " + std::to_string(i) + "\r\n");
+    remote().deliver(at + millis(20), "\x1b[4i");
+  }
+  runLoop();
+  const std::vector<Micros> starts = opened("|cat >/dev/null");
+  EXPECT_EQ(starts, (std::vector<Micros>{millis(50), millis(1050), millis(2050)}));
+  const Bytes out = printed("|cat >/dev/null");
+  EXPECT_EQ(occurrences(out, "DATA"), 3u) << out;
+  for (const char* expected : {"DATA 0\r", "DATA 10\r", "DATA 20\r"}) EXPECT_NE(out.find(expected), Bytes::npos);
+  EXPECT_FALSE(noteShown());
+}
+
+// The user's Ctrl-PgUp starts the command every time, however quickly.
+TEST_F(RemotePrinting, TheUsersStartsAreNotHeldBack) {
+  startWith(std::nullopt, "|cat >/dev/null");
+  for (int i = 0; i < 6; ++i) pressIn(millis(100) * (i + 1), pckeys::kCtrlPgUp);
+  runLoop();
+  EXPECT_EQ(opened("|cat >/dev/null").size(), 3u);
 }
 
 }  // namespace
