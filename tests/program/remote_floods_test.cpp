@@ -57,7 +57,7 @@ std::size_t occurrences(const Bytes& text, const Bytes& part) {
   return n;
 }
 
-class RemotePrinting : public ProgramFixture {
+class PrintingFromTheLine : public ProgramFixture {
  protected:
   // Start-up with the command line's limit (none given: the default), then the print
   // port, its initialisation and the terminal type.
@@ -109,7 +109,7 @@ const PrintFlood kFloods[] = {
 
 // Text for printer echo arrives a line at a time: a chunk that does not fit beside
 // what waits in the 255-byte printer buffer switches printout off by itself.
-class PrintFloods : public RemotePrinting, public ::testing::WithParamInterface<PrintFlood> {
+class PrintFloods : public PrintingFromTheLine, public ::testing::WithParamInterface<PrintFlood> {
  protected:
   // The flood, a unit every millisecond from now on.
   void deliverFlood() {
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Floods, PrintFloods, ::testing::ValuesIn(kFloods),
 
 // As the fault was found: 100,000 print-screen requests (400 KB) under the default
 // limit of 1 MB; 0 on the command line turns the limit off.
-TEST_F(RemotePrinting, TheDefaultLimitIsOneMegabyteAndZeroIsNone) {
+TEST_F(PrintingFromTheLine, TheDefaultLimitIsOneMegabyteAndZeroIsNone) {
   const struct {
     const char* name;
     std::optional<std::uint64_t> limit;
@@ -169,7 +169,7 @@ TEST_F(RemotePrinting, TheDefaultLimitIsOneMegabyteAndZeroIsNone) {
 
 // Ctrl-PgUp is the user's echo: it prints everything, before the remote side's limit
 // is reached and after, and a request from the line while it is on leaves it so.
-TEST_F(RemotePrinting, TheUsersEchoIsNotLimited) {
+TEST_F(PrintingFromTheLine, TheUsersEchoIsNotLimited) {
   startWith(1000);
   deliverIn(millis(100), "\x1b[0i");  // the remote side's limit, spent
   pressIn(millis(200), pckeys::kCtrlPgUp);
@@ -188,7 +188,7 @@ TEST_F(RemotePrinting, TheUsersEchoIsNotLimited) {
 // 100 ms for three seconds, each with its text in a chunk of its own, start it three
 // times, and only the text after those starts is printed; the rest is dropped, not
 // kept for a later start.
-TEST_F(RemotePrinting, ACommandIsStartedForTheLineOnceASecond) {
+TEST_F(PrintingFromTheLine, ACommandIsStartedForTheLineOnceASecond) {
   startWith(std::nullopt, "|cat >/dev/null");
   for (int i = 0; i < 30; ++i) {
     const Micros at = millis(50) + millis(100) * i;
@@ -206,7 +206,7 @@ TEST_F(RemotePrinting, ACommandIsStartedForTheLineOnceASecond) {
 }
 
 // The user's Ctrl-PgUp starts the command every time, however quickly.
-TEST_F(RemotePrinting, TheUsersStartsAreNotHeldBack) {
+TEST_F(PrintingFromTheLine, TheUsersStartsAreNotHeldBack) {
   startWith(std::nullopt, "|cat >/dev/null");
   for (int i = 0; i < 6; ++i) pressIn(millis(100) * (i + 1), pckeys::kCtrlPgUp);
   runLoop();
