@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "corvane_version.h"
@@ -19,6 +21,7 @@
 #include "platform/working_directory.h"
 #include "program/program.h"
 #include "session/program_end.h"
+#include "session/remote_printing.h"
 
 namespace corvane {
 
@@ -31,11 +34,12 @@ constexpr std::size_t kMaxDeviceLength = 200;
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
 constexpr const char* kShortOptions = "-:b:f:C:hV";
 // Long options without a letter.
-enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption };
+enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption };
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"directory", required_argument, nullptr, 'C'},
+    {"remote-print-limit", required_argument, nullptr, kRemotePrintLimitOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"no-lock", no_argument, nullptr, kNoLock},
@@ -94,6 +98,14 @@ Bytes speedFor(const std::string& text) {
   if (!digits || std::stol(text) <= 0)
     throw Refusal{"invalid speed '" + text + "' (a number of bit/s, such as 9600)"};
   return std::to_string(std::stol(text));
+}
+
+// Up to 18 digits: any count of bytes a disk holds, and no overflow.
+std::uint64_t byteCountFor(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 18;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (!digits) throw Refusal{"invalid remote print limit '" + text + "' (a number of bytes, 0 for no limit)"};
+  return std::stoull(text);
 }
 
 void setFormat(SettingOverrides& settings, const std::string& text) {
@@ -191,6 +203,9 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kWhereOption:
         out.where = true;
         break;
+      case kRemotePrintLimitOption:
+        out.settings.remotePrintLimit = byteCountFor(optarg);
+        break;
       case 'h':
       case 'V':
         // Answered at once; nothing else given counts.
@@ -244,6 +259,11 @@ std::string usageText(const Edition& edition) {
          "      --log-timestamps begin each line of the log with the local time\n"
          "      --flow=MODE      flow control by the device: none (the default),\n"
          "                       rtscts or xonxoff\n"
+         "      --remote-print-limit=BYTES\n"
+         "                       how much the remote side may print in a run (print\n"
+         "                       screens and printer echo it switches on): " +
+         std::to_string(kDefaultRemotePrintLimit) + "\n"
+         "                       unless given, 0 for no limit\n"
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
          "\n"
@@ -252,9 +272,9 @@ std::string usageText(const Edition& edition) {
          "in $XDG_CONFIG_HOME/" + name + " (~/.config/" + name + " when unset).\n"
          "Captures, received files and screen dumps go to the working directory.\n"
          "\n"
-         "The values given count for this run only, as if typed into the defaults\n"
-         "editor (Alt-F) without saving. In the program, Home lists the command keys\n"
-         "and Alt-X leaves.\n"
+         "The values given count for this run only; the device, speed and format as\n"
+         "if typed into the defaults editor (Alt-F) without saving. In the program,\n"
+         "Home lists the command keys and Alt-X leaves.\n"
          "\n"
          "Exit status: 0 after Alt-X, 1 when the serial line cannot be opened, 2 for a\n"
          "bad command line or an error the program cannot recover from.\n"

@@ -37,6 +37,7 @@ ByteView rest(ByteView bytes, std::size_t i) { return ByteView(bytes.data() + i,
 // Text is written in runs, up to the next code acted on here.
 void ClassicTerminal::receive(ByteView bytes) {
   Screen& screen = terminal_.screen;
+  display_.answeredInRun = 0;
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (inEscape_) {

@@ -8,6 +8,7 @@
 #include "platform/printer.h"
 #include "platform/screen.h"
 #include "platform/serial_line.h"
+#include "session/remote_printing.h"
 #include "session/terminal_modes.h"
 
 namespace corvane {
@@ -36,6 +37,13 @@ class EmulationHost {
   // A failure of the printer, told to the program's error handler. May not return:
   // the handler can send the program on elsewhere.
   virtual void reportPrinterFailure(const Failure& failure) = 0;
+  // What the remote side may still print in this run, and the time its requests to
+  // start a printer command are judged by.
+  virtual RemotePrinting& remotePrinting() = 0;
+  virtual Micros now() = 0;
+  // The remote side's printing has reached its limit (its echo ended already): said
+  // once, and what waited for that echo goes with it.
+  virtual void remotePrintLimitReached() = 0;
 
  protected:
   ~EmulationHost() = default;

@@ -140,7 +140,23 @@ constexpr FinalIndex kAnsiEscapeIndex = indexOf(kAnsiEscapes);
 constexpr FinalIndex kControlSequenceIndex = indexOf(kControlSequences);
 constexpr FinalIndex kDesignationIndex = indexOf(kDesignations);
 
-void send(Terminal& t, ByteView bytes) { t.line.sendBytes(bytes); }
+// The requests the terminal answers, each kind answered once in a run of received bytes.
+enum class Request : std::uint8_t {
+  IdentifyVt52,        // ESC Z
+  IdentifyAnsi,        // ESC Z
+  DeviceAttributes,    // CSI c
+  StatusReport,        // CSI 5 n
+  PositionReport,      // CSI 6 n
+  PositionReportVt52,  // ESC r
+};
+
+// The answer to the request, unless the run has had one of its kind already.
+void answer(Terminal& t, DisplayState& d, Request request, ByteView bytes) {
+  const std::uint32_t bit = 1u << static_cast<unsigned>(request);
+  if (d.answeredInRun & bit) return;
+  d.answeredInRun |= bit;
+  t.line.sendBytes(bytes);
+}
 
 constexpr ByteView kAnsiIdentification = "\x1b[?1;11c";
 
@@ -199,8 +215,9 @@ void selectGraphicRendition(Terminal& t, DisplayState::Rendition& r, const Escap
 }
 
 // ESC [ row ; column R, the numbers in decimal.
-void reportPosition(Terminal& t) {
-  send(t, "\x1b[" + std::to_string(t.screen.cursorRow()) + ";" + std::to_string(t.screen.cursorColumn()) + "R");
+void reportPosition(Terminal& t, DisplayState& d) {
+  answer(t, d, Request::PositionReport,
+         "\x1b[" + std::to_string(t.screen.cursorRow()) + ";" + std::to_string(t.screen.cursorColumn()) + "R");
 }
 
 void act(Terminal& t, DisplayState& d, Command command, const EscapeCommand& cmd) {
@@ -253,18 +270,18 @@ void act(Terminal& t, DisplayState& d, Command command, const EscapeCommand& cmd
       break;
     case Command::Columns80: columnSwitch(t, d, 80); break;
     case Command::Columns40: columnSwitch(t, d, 40); break;
-    case Command::PrintoutOn: printoutOn(t); break;
+    case Command::PrintoutOn: printoutOn(t, PrintRequester::Remote); break;
     case Command::PrintoutOff: printoutOff(t); break;
     case Command::PrintScreen: printScreen(t); break;
     case Command::MediaCopy:
-      if (p1 == 5) printoutOn(t);
+      if (p1 == 5) printoutOn(t, PrintRequester::Remote);
       if (p1 == 4) printoutOff(t);
       if (p1 == 0) printScreen(t);
       break;
-    case Command::IdentifyVt52: send(t, "\x1b/Z"); break;
-    case Command::IdentifyAnsi: send(t, kAnsiIdentification); break;
+    case Command::IdentifyVt52: answer(t, d, Request::IdentifyVt52, "\x1b/Z"); break;
+    case Command::IdentifyAnsi: answer(t, d, Request::IdentifyAnsi, kAnsiIdentification); break;
     case Command::DeviceAttributes:
-      if (p1 == 0 && cmd.leader == 0) send(t, kAnsiIdentification);
+      if (p1 == 0 && cmd.leader == 0) answer(t, d, Request::DeviceAttributes, kAnsiIdentification);
       break;
     case Command::SaveCursorPosition:
       d.remoteSavedRow = screen.cursorRow();
@@ -274,12 +291,12 @@ void act(Terminal& t, DisplayState& d, Command command, const EscapeCommand& cmd
       if (d.remoteSavedRow > 0) cursorTo(screen, d.remoteSavedRow, d.remoteSavedColumn);
       break;
     case Command::DeviceStatusReport:
-      if (p1 == 5) send(t, "\x1b[0n");
-      if (p1 == 6) reportPosition(t);
+      if (p1 == 5) answer(t, d, Request::StatusReport, "\x1b[0n");
+      if (p1 == 6) reportPosition(t, d);
       break;
     case Command::PositionReportVt52: {
-      const char answer[] = {static_cast<char>(screen.cursorRow() + 31), static_cast<char>(screen.cursorColumn() + 31)};
-      send(t, ByteView(answer, 2));
+      const char position[] = {static_cast<char>(screen.cursorRow() + 31), static_cast<char>(screen.cursorColumn() + 31)};
+      answer(t, d, Request::PositionReportVt52, ByteView(position, 2));
       break;
     }
   }

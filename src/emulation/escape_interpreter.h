@@ -1,6 +1,8 @@
 // What the VT52 and ANSI escape sequences do: the escape parser bounds and collects
 // each one, and the interpreter acts on the command it yields.
 #pragma once
+#include <cstdint>
+
 #include "emulation/emulation_host.h"
 #include "emulation/escape_parser.h"
 
@@ -20,6 +22,10 @@ struct DisplayState {
   // Where the remote side's CSI s put the cursor, for its CSI u; row 0: nothing saved.
   // (The program keeps its own in savedRow, savedColumn.)
   int remoteSavedRow = 0, remoteSavedColumn = 0;
+  // The kinds of request answered in the run of received bytes being read, a bit each:
+  // a run draws one answer of each kind however many requests it holds, so a flood of
+  // them cannot make the terminal send more than it receives.
+  std::uint32_t answeredInRun = 0;
 };
 
 // Acts on a command the parser read in `dialect`.

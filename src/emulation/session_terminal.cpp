@@ -25,4 +25,14 @@ void SessionTerminal::reportPrinterFailure(const Failure& failure) {
   recover(session_, failure, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting);
 }
 
+RemotePrinting& SessionTerminal::remotePrinting() { return session_.remotePrinting; }
+
+Micros SessionTerminal::now() { return session_.platform.clock().now(); }
+
+// Text kept for an echo that has ended would go to the next printout.
+void SessionTerminal::remotePrintLimitReached() {
+  if (!session_.state.printoutActive) session_.state.printBuffer.clear();
+  noteRemotePrintLimit(session_);
+}
+
 }  // namespace corvane

@@ -7,7 +7,7 @@
 namespace corvane {
 
 // Made where the emulation's operations are called, for that call:
-//   printoutOn(SessionTerminal(session).terminal());
+//   printoutOn(SessionTerminal(session).terminal(), PrintRequester::User);
 class SessionTerminal : public EmulationHost {
  public:
   explicit SessionTerminal(Session& session)
@@ -23,6 +23,9 @@ class SessionTerminal : public EmulationHost {
   Printers& printers() override;
   std::unique_ptr<PrinterOutput>& printerSlot() override;
   void reportPrinterFailure(const Failure& failure) override;
+  RemotePrinting& remotePrinting() override;
+  Micros now() override;
+  void remotePrintLimitReached() override;
 
  private:
   Session& session_;

@@ -69,7 +69,6 @@ struct LinuxPlatform::Parts {
 LinuxPlatform::LinuxPlatform(std::optional<std::string> lockDirectory) {
   parts_ = std::make_unique<Parts>(this, std::move(lockDirectory));
   parts_->terminal.askAltSendsEscape();  // the renderer has accepted the terminal
-  parts_->screen.setBell([this] { parts_->speaker.beep(); });
   // The first picture is the one the program draws before it first waits, not the blank
   // screen a busy start-up would show on its way there.
   parts_->lastDraw = parts_->clock.now();
@@ -86,13 +85,17 @@ Speaker& LinuxPlatform::speaker() { return parts_->speaker; }
 Clock& LinuxPlatform::clock() { return parts_->clock; }
 FileSystem& LinuxPlatform::files() { return parts_->files; }
 
+// The bell the screen asked for since the last frame rings once, after the picture it
+// belongs to: a line full of BELs rings as often as the screen is drawn, no more.
 void LinuxPlatform::draw() {
   Parts& p = *parts_;
   p.lastDraw = p.clock.now();
-  if (p.screen.version() == p.drawnVersion) return;
-  runBeforeDraw();
-  p.renderer.draw(p.screen);
-  p.drawnVersion = p.screen.version();
+  if (p.screen.version() != p.drawnVersion) {
+    runBeforeDraw();
+    p.renderer.draw(p.screen);
+    p.drawnVersion = p.screen.version();
+  }
+  if (p.screen.takeBell()) p.speaker.beep();
 }
 
 void LinuxPlatform::handleSignals() {

@@ -263,7 +263,7 @@ LinuxPrinters::LinuxPrinters(Idle& idle, const Clock& clock, const std::map<Byte
 }
 
 Bytes LinuxPrinters::deviceKey(ByteView name) const {
-  if (!name.empty() && name[0] == '|') {
+  if (isPrinterCommand(name)) {
     if (name.find_first_not_of(' ', 1) == ByteView::npos) fail(ErrorCondition::BadFileName, "printer command missing");
     if (name.find('\0') != ByteView::npos) fail(ErrorCondition::BadFileName, "NUL in printer command");
     return Bytes(name);

@@ -6,5 +6,7 @@
 namespace corvane {
 
 void printScreenService(const Screen& screen, Printers& printers);
+// The rows as the service prints them, to a printer already open.
+void printScreenRows(const Screen& screen, PrinterOutput& printer);
 
 }  // namespace corvane

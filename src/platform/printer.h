@@ -20,6 +20,10 @@ class PrinterOutput {
   virtual void close() = 0;
 };
 
+// A printer name that is a command ("|lp") rather than a device or a file: opening it
+// starts the command.
+inline bool isPrinterCommand(ByteView name) { return !name.empty() && name[0] == '|'; }
+
 class Printers {
  public:
   virtual ~Printers() = default;

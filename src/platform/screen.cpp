@@ -64,7 +64,7 @@ std::size_t Screen::writeTextUntil(ByteView bytes, std::uint32_t stops) {
       ++p;
       switch (ch) {
         case 7:
-          if (bell_) bell_();
+          bellAsked_ = true;
           break;
         case 12:
           clearScreen();

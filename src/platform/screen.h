@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "platform/bytes.h"
 
@@ -33,8 +34,9 @@ class Screen {
 
   Screen();
 
-  // Rung for code 7; the platform connects it to the speaker.
-  void setBell(std::function<void()> bell) { bell_ = std::move(bell); }
+  // Code 7 asks for the bell; the platform rings it when it next draws the screen,
+  // once however many codes came since the frame before. True once after each ask.
+  bool takeBell() { return std::exchange(bellAsked_, false); }
   // Told each row that scrolls off the top of the screen (rows scrolled up from row 1),
   // its cells as they were, before it is blanked: what a scrollback would keep. Rows
   // that clears erase, or that scroll off the bottom, are not told.
@@ -110,7 +112,7 @@ class Screen {
   Code attribute_ = attributeOf(Colour{});  // colours_ in a cell's upper byte
   int border_ = 0;
   std::uint64_t version_ = 0;
-  std::function<void()> bell_;
+  bool bellAsked_ = false;
   ScrolledOff scrolledOff_;
 };
 

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "emulation/printout.h"
 #include "emulation/screen_ops.h"
+#include "emulation/session_terminal.h"
 #include "platform/control_codes.h"
 #include "session/error_handler.h"
 #include "session/resume.h"
@@ -53,6 +55,19 @@ void writeSessionLog(Session& session, ByteView chunk) {
 }
 
 void sendByte(Session& session, char byte) { session.line().sendBytes(ByteView(&byte, 1)); }
+
+// Text of the echo to the printer. The remote side's echo prints as far as its limit
+// allows: false when the limit has been reached, and that echo has ended.
+bool printEcho(Session& session, ByteView text) {
+  if (!session.state.printoutByRemote) {
+    session.printerSlot->printText(text);
+    return true;
+  }
+  RemotePrinterOutput(*session.printerSlot, session.remotePrinting).printText(text);
+  if (!session.remotePrinting.spent()) return true;
+  remotePrintLimitReached(SessionTerminal(session).terminal());
+  return false;
+}
 
 // One chunk: steps 3 to 9 of the path. The printer's copy is made before the cursor
 // goes back to the typing line, so that a printer failure is reported with the text.
@@ -157,11 +172,11 @@ void flushPrinter(Session& session) {
   if (!session.printerSlot) return;  // printing suspended: the text waits
   attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] {
     for (std::size_t cr = buffer.find(kReturn); cr != Bytes::npos; cr = buffer.find(kReturn)) {
-      session.printerSlot->printText(ByteView(buffer).substr(0, cr + 1));
+      if (!printEcho(session, ByteView(buffer).substr(0, cr + 1))) return;
       buffer.erase(0, cr + 1);
     }
     if (buffer.size() > kPrinterFlushAt) {
-      session.printerSlot->printText(buffer);
+      if (!printEcho(session, buffer)) return;
       buffer.clear();
     }
   });

@@ -65,7 +65,7 @@ void togglePrintout(Session& session) {
   // Switching on or off reports its own printer failures; what is left is the slot
   // going back to a transmission that waits for it.
   if (!session.state.printoutActive) {
-    printoutOn(SessionTerminal(session).terminal());
+    printoutOn(SessionTerminal(session).terminal(), PrintRequester::User);
     return;
   }
   printoutOff(SessionTerminal(session).terminal());

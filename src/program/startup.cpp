@@ -305,6 +305,8 @@ void runStartup(Session& session, StartupEntry entry) {
       session.screen().moveCursor({}, {}, false);
       closeAllSlots(session);
       session.state = SessionState{};
+      session.remotePrinting = RemotePrinting{};
+      session.remotePrinting.limit = session.commandLine.remotePrintLimit.value_or(kDefaultRemotePrintLimit);
       session.state.dialing.callStart = session.edition.noCallStart;
       break;
     case StartupEntry::Defaults:

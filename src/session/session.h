@@ -11,6 +11,7 @@
 #include "platform/session_log.h"
 #include "session/defaults_table.h"
 #include "session/edition.h"
+#include "session/remote_printing.h"
 #include "session/session_state.h"
 #include "session/setting_overrides.h"
 #include "session/settings_folder.h"
@@ -34,6 +35,8 @@ struct Session {
   SettingsFolder settingsFolder;
   // The session log of --log (owned by the caller of the run), or none.
   SessionLog* sessionLog = nullptr;
+  // What the remote side has printed in this run, against its limit.
+  RemotePrinting remotePrinting;
   // What shows received text, made by the program for the edition (program/wiring.h).
   std::unique_ptr<TerminalEmulation> emulation;
 

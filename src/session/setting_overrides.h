@@ -1,7 +1,9 @@
 // Settings given for one run (on the command line). They stand in the defaults table as
 // if typed into the defaults editor and not saved: the editor shows them, and they reach
-// corvane.def only when the user saves there.
+// corvane.def only when the user saves there. The remote side's print limit is for the
+// run alone.
 #pragma once
+#include <cstdint>
 #include <optional>
 
 #include "platform/bytes.h"
@@ -17,8 +19,12 @@ struct SettingOverrides {
   // --no-lock: the device is opened without a lock file, flock or TIOCEXCL. Not a
   // setting of the table, and not a line of its own: any() leaves it out.
   bool noLock = false;
+  // No setting of the table: how many bytes the remote side may print in this run
+  // (RemotePrinting; 0: no limit).
+  std::optional<std::uint64_t> remotePrintLimit;
 
-  // Any of them: the line of this run is the one the command line asked for.
+  // Any of the line's settings: the line of this run is the one the command line asked
+  // for.
   bool any() const { return commPort || baud || parity || dataBits || stopBits; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "session/screen_text.h"
 
@@ -103,6 +104,15 @@ void showStatusMessage(Session& session) {
   putOnStatusRow(session, 2, padded);
   normalColours(session);
   restoreCursor(session);
+}
+
+void noteRemotePrintLimit(Session& session) {
+  RemotePrinting& printing = session.remotePrinting;
+  if (printing.limitNoted) return;
+  printing.limitNoted = true;
+  session.state.statusMessage =
+      "Remote printing stopped: " + std::to_string(printing.limit) + " bytes printed (--remote-print-limit)";
+  showStatusMessage(session);
 }
 
 void showInlineMessage(Session& session) {

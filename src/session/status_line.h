@@ -19,5 +19,8 @@ void showStatusMessage(Session& session);  // shows state.statusMessage
 // ends by column 79; at 40 columns the rest is cut.
 void putOnStatusRow(Session& session, int column, ByteView text);
 void showInlineMessage(Session& session);  // "<<" statusMessage ">>" at the cursor
+// The first time in a run, the status message that the remote side's printing has
+// stopped at its limit; afterwards nothing.
+void noteRemotePrintLimit(Session& session);
 
 }  // namespace corvane

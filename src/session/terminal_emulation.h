@@ -16,7 +16,8 @@ class TerminalEmulation {
 
   // A run of received bytes, stripped and captured already: text, control codes and
   // escape sequences, onto the screen. A sequence may go on in the next run. Answers
-  // go out on the line, whose failures are thrown; a failure of the printer goes to
+  // go out on the line, one of each kind in a run however many requests it holds; the
+  // line's failures are thrown; a failure of the printer goes to
   // the error handler, which may send the program on elsewhere.
   virtual void receive(ByteView bytes) = 0;
   // What an arrow key sends to the remote side.

@@ -14,6 +14,9 @@ struct TerminalModes {
   Bytes cursorKeyPrefix = "\x1b";
   bool wideScreen = true;
   bool printoutActive = false;
+  // The echo on was switched on from the line (not by the user): what it prints counts
+  // against the remote side's limit.
+  bool printoutByRemote = false;
 };
 
 }  // namespace corvane

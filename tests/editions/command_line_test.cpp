@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,6 +27,7 @@ struct Case {
   std::optional<int> exitStatus;
   std::string message;  // the whole stderr line; for status 0 the first line of stdout
   bool lite = false;
+  std::optional<std::uint64_t> remotePrintLimit = {};
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -76,6 +78,14 @@ const Case kCases[] = {
     {"Everything", {"-C", "{dir}", "/dev/ttyUSB1", "--baud", "57600", "-f", "8O1"},
      "/dev/ttyUSB1:", "57600", "O", "8", "1", "{dir}", {}, ""},
     {"DeviceAfterDoubleDash", {"-b", "2400", "--", "-odd-name"}, "{cwd}/-odd-name:", "2400", {}, {}, {}, "", {}, ""},
+    {"RemotePrintLimit", {"--remote-print-limit=5000"}, {}, {}, {}, {}, {}, "", {}, "", false, 5000},
+    {"RemotePrintLimitSeparate", {"--remote-print-limit", "65536", "COM1"}, "COM1:", {}, {}, {}, {}, "", {}, "", false,
+     65536},
+    {"RemotePrintLimitOff", {"--remote-print-limit=0"}, {}, {}, {}, {}, {}, "", {}, "", false, 0},
+    {"RemotePrintLimitAbbreviated", {"--remote=100"}, {}, {}, {}, {}, {}, "", {}, "", false, 100},
+    {"RemotePrintLimitLargest", {"--remote-print-limit=999999999999999999"}, {}, {}, {}, {}, {}, "", {}, "", false,
+     999999999999999999u},
+    {"RemotePrintLimitInTheEarlierEdition", {"--remote-print-limit=1"}, {}, {}, {}, {}, {}, "", {}, "", true, 1},
 
     // Answers without running.
     {"Help", {"--help"}, {}, {}, {}, {}, {}, "", 0, "Usage: corvane [OPTION]... [DEVICE]"},
@@ -124,6 +134,16 @@ const Case kCases[] = {
     {"HelpWithAValue", {"--help=x"}, {}, {}, {}, {}, {}, "", 2, refusal("option '--help' takes no value")},
     {"BadValueBeforeVersion", {"-b", "x", "--version"}, {}, {}, {}, {}, {}, "", 2,
      refusal("invalid speed 'x' (a number of bit/s, such as 9600)")},
+    {"RemotePrintLimitMissing", {"--remote-print-limit"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("option '--remote-print-limit' requires a value")},
+    {"RemotePrintLimitNotANumber", {"--remote-print-limit=1M"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid remote print limit '1M' (a number of bytes, 0 for no limit)")},
+    {"RemotePrintLimitNegative", {"--remote-print-limit=-1"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid remote print limit '-1' (a number of bytes, 0 for no limit)")},
+    {"RemotePrintLimitEmpty", {"--remote-print-limit="}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid remote print limit '' (a number of bytes, 0 for no limit)")},
+    {"RemotePrintLimitTooLong", {"--remote-print-limit=1000000000000000000"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid remote print limit '1000000000000000000' (a number of bytes, 0 for no limit)")},
 };
 
 class CommandLineCases : public ::testing::TestWithParam<Case> {
@@ -145,6 +165,8 @@ TEST_P(CommandLineCases, Reach) {
   EXPECT_EQ(parsed.settings.parity, c.parity);
   EXPECT_EQ(parsed.settings.dataBits, c.dataBits);
   EXPECT_EQ(parsed.settings.stopBits, c.stopBits);
+  EXPECT_EQ(parsed.settings.remotePrintLimit, c.remotePrintLimit);
+  EXPECT_FALSE(parsed.settings.any() && !c.device && !c.speed && !c.parity) << "the limit is no setting of the line";
   EXPECT_EQ(parsed.directory, filled(c.directory, dir));
   EXPECT_EQ(parsed.exitStatus, c.exitStatus);
   const std::string firstLine = parsed.message.substr(0, parsed.message.find('\n'));
@@ -170,8 +192,9 @@ TEST(CommandLine, VersionNamesTheProgramTheEditionAndItsVersionText) {
 TEST(CommandLine, UsageNamesEveryOption) {
   for (const Edition* edition : {&Edition::current(), &Edition::earlier()}) {
     const std::string usage = usageText(*edition);
-    for (const char* option : {"-b, --baud=N", "-f, --format=FORMAT", "-C, --directory=DIR", "-h, --help",
-                               "-V, --version", "[DEVICE]", "Comm. port"})
+    for (const char* option : {"-b, --baud=N", "-f, --format=FORMAT", "-C, --directory=DIR",
+                               "--remote-print-limit=BYTES", "-h, --help", "-V, --version", "[DEVICE]",
+                               "Comm. port", "1048576"})
       EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.rfind("Usage: " + edition->programName + " ", 0), 0u);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emulation/classic_terminal.h"
+#include "emulation/printout.h"
 #include "headless_fixture.h"
 
 namespace corvane {
@@ -14,13 +15,15 @@ namespace {
 
 class TestHost final : public EmulationHost {
  public:
-  explicit TestHost(Printers& printers) : printers_(printers) {}
+  TestHost(Printers& printers, const Clock& clock) : printers_(printers), clock_(clock) {}
 
   ColourSettings colours{3, 1, 14};
   PrinterEchoSettings echo{"echo on", "echo off", "LPT1:", "INIT", false};
   int statusRowsDrawn = 0;
   std::vector<ErrorCondition> printerFailures;
   std::unique_ptr<PrinterOutput> slot;
+  RemotePrinting printing;
+  int limitReports = 0;
 
   ColourSettings colourSettings() override { return colours; }
   void drawStatusRow() override { ++statusRowsDrawn; }
@@ -28,9 +31,13 @@ class TestHost final : public EmulationHost {
   Printers& printers() override { return printers_; }
   std::unique_ptr<PrinterOutput>& printerSlot() override { return slot; }
   void reportPrinterFailure(const Failure& failure) override { printerFailures.push_back(failure.condition()); }
+  RemotePrinting& remotePrinting() override { return printing; }
+  Micros now() override { return clock_.now(); }
+  void remotePrintLimitReached() override { ++limitReports; }
 
  private:
   Printers& printers_;
+  const Clock& clock_;
 };
 
 class EmulationAlone : public HeadlessFixture {
@@ -46,7 +53,7 @@ class EmulationAlone : public HeadlessFixture {
   }
 
   TerminalModes state;
-  TestHost host{platform.printers()};
+  TestHost host{platform.printers(), platform.clock()};
   ClassicTerminal engine{Terminal{state, platform.screen(), platform.line(), host}};
 };
 
@@ -96,6 +103,107 @@ TEST_F(EmulationAlone, ALentSlotIsLeftAlone) {
   EXPECT_TRUE(state.printoutActive);
   EXPECT_EQ(platform.printerLog().openCount(), 0);
   EXPECT_EQ(host.slot, nullptr);
+}
+
+// ---------------------------------------------------------------------------------
+// Printing the remote side asks for, against the host's allowance and clock.
+
+class RemotePrintRequests : public EmulationAlone {
+ protected:
+  // The times printers were opened under that name.
+  std::vector<Micros> opened(ByteView name) {
+    std::vector<Micros> times;
+    for (const auto& e : platform.printerLog().events())
+      if (e.kind == RecordingPrinters::Event::Kind::Open && e.name == Bytes(name)) times.push_back(e.time);
+    return times;
+  }
+  Terminal terminal() { return Terminal{state, platform.screen(), platform.line(), host}; }
+};
+
+TEST_F(RemotePrintRequests, PrintScreensStopAtTheLimitAndSaySoOnce) {
+  state.terminalType = TerminalType::Ansi;
+  host.printing.limit = 5000;  // two pages of 2050 bytes and part of a third
+  push("\x1b[0i\x1b[0i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:").size(), 4100u);
+  EXPECT_EQ(host.limitReports, 0);
+  push("\x1b[0i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:").size(), 5000u);
+  EXPECT_EQ(host.limitReports, 1);
+  push("\x1b[0i\x1b[0i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:").size(), 5000u);
+  EXPECT_EQ(opened("LPT1:").size(), 3u) << "a request past the limit opens nothing";
+  EXPECT_EQ(host.limitReports, 1);
+}
+
+// The initialisation string counts; echo the remote side switched on ends when it
+// reaches the limit, and further requests from the line are dropped.
+TEST_F(RemotePrintRequests, EchoFromTheLineEndsAtTheLimit) {
+  state.terminalType = TerminalType::Ansi;
+  host.printing.limit = 10;
+  push("\x1b[5i");
+  EXPECT_TRUE(state.printoutActive);
+  EXPECT_TRUE(state.printoutByRemote);
+  push("\x1b[4i\x1b[5i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:"), "INITINIT");
+  push("\x1b[4i\x1b[5i");
+  EXPECT_EQ(platform.printerLog().output("LPT1:"), "INITINITIN");
+  EXPECT_FALSE(state.printoutActive);
+  EXPECT_EQ(host.slot, nullptr);
+  EXPECT_EQ(host.limitReports, 1);
+  const std::string screenBefore = rowTrimmed(screen(), 6);
+  push("\x1b[5i");
+  EXPECT_FALSE(state.printoutActive) << "dropped";
+  EXPECT_EQ(opened("LPT1:").size(), 3u);
+  EXPECT_EQ(rowTrimmed(screen(), 6), screenBefore) << "a dropped request shows nothing";
+}
+
+// Printing the user switches on is not counted, and a request from the line while the
+// user's echo is on leaves it the user's.
+TEST_F(RemotePrintRequests, TheUsersEchoIsNotCounted) {
+  state.terminalType = TerminalType::Ansi;
+  host.printing.limit = 2;
+  host.printing.printed = 2;
+  Terminal t = terminal();
+  printoutOn(t, PrintRequester::User);
+  EXPECT_TRUE(state.printoutActive);
+  EXPECT_FALSE(state.printoutByRemote);
+  push("\x1b[5i");
+  EXPECT_TRUE(state.printoutActive);
+  EXPECT_FALSE(state.printoutByRemote);
+  EXPECT_EQ(platform.printerLog().output("LPT1:"), "INITINIT");
+  EXPECT_EQ(host.limitReports, 0);
+  push("\x1b[4i\x1b[5i");
+  EXPECT_FALSE(state.printoutActive) << "off, the next request is the remote side's, past its limit";
+}
+
+// A command printer is started for the line once a second at most: the requests in
+// between are dropped, whatever echo was on before stays as it was. The user's starts
+// are not held back and do not count as the remote side's.
+TEST_F(RemotePrintRequests, ACommandIsStartedForTheLineOnceASecond) {
+  state.terminalType = TerminalType::Ansi;
+  host.echo.port = "|lp";
+  const struct {
+    Micros at;
+    const char* what;  // "line on", "line off", "user on"
+    bool on;           // printout afterwards
+  } steps[] = {
+      {0, "line on", true},            {millis(10), "line off", false}, {millis(500), "line on", false},
+      {millis(999), "line on", false}, {seconds(1), "line on", true},   {seconds(1.2), "line off", false},
+      {seconds(1.3), "user on", true}, {seconds(1.4), "line on", true},  // the user's echo, left as it was
+      {seconds(1.5), "line off", false}, {seconds(1.6), "user on", true}, {seconds(2), "line on", true},
+  };
+  for (const auto& step : steps) {
+    clock().advanceTo(step.at);
+    const std::string what = step.what;
+    if (what == "line on") push("\x1b[5i");
+    if (what == "line off") push("\x1b[4i");
+    if (what == "user on") {
+      Terminal t = terminal();
+      printoutOn(t, PrintRequester::User);
+    }
+    EXPECT_EQ(state.printoutActive, step.on) << what << " at " << step.at;
+  }
+  EXPECT_EQ(opened("|lp"), (std::vector<Micros>{0, seconds(1), seconds(1.3), seconds(1.6), seconds(2)}));
 }
 
 }  // namespace

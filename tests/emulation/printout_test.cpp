@@ -31,7 +31,7 @@ class Printout : public SessionFixture {
 };
 
 TEST_F(Printout, OnOpensThePrintPortWithItsInitialisationAndOffClosesIt) {
-  printoutOn(SessionTerminal(session()).terminal());
+  printoutOn(SessionTerminal(session()).terminal(), PrintRequester::User);
   EXPECT_TRUE(state().printoutActive);
   EXPECT_EQ(row(1), "===Printout ON ===");
   EXPECT_EQ(printed(), "\x1b@");
@@ -48,16 +48,16 @@ TEST_F(Printout, OnOpensThePrintPortWithItsInitialisationAndOffClosesIt) {
 TEST_F(Printout, EarlierEditionMessages) {
   useEdition(Edition::earlier());
   session().defaults.printPort = "LPT2:";
-  printoutOn(SessionTerminal(session()).terminal());
+  printoutOn(SessionTerminal(session()).terminal(), PrintRequester::User);
   printoutOff(SessionTerminal(session()).terminal());
   EXPECT_EQ(row(1), "===PRINTOUT ON===");
   EXPECT_EQ(row(2), "===PRINTOUT OFF===");
 }
 
 TEST_F(Printout, OnAgainClosesAndReopensAPrinterLeftOpen) {
-  printoutOn(SessionTerminal(session()).terminal());
+  printoutOn(SessionTerminal(session()).terminal(), PrintRequester::User);
   state().printoutActive = false;  // as after an out-of-paper failure
-  printoutOn(SessionTerminal(session()).terminal());
+  printoutOn(SessionTerminal(session()).terminal(), PrintRequester::User);
   EXPECT_EQ(printerEvents(), (std::vector<Kind>{Kind::Open, Kind::Close, Kind::Open}));
   EXPECT_EQ(printed(), "\x1b@\x1b@");
 }
@@ -71,7 +71,7 @@ TEST_F(Printout, SwitchingDuringATransmissionLeavesItsFileAlone) {
   session().transmitSlot = platform.files().open("send.txt", OpenMode::Records);
   File* transmission = session().transmitSlot.get();
 
-  printoutOn(SessionTerminal(session()).terminal());
+  printoutOn(SessionTerminal(session()).terminal(), PrintRequester::User);
   EXPECT_TRUE(state().printoutActive);
   EXPECT_EQ(row(1), "===Printout ON ===");
   remote().deliverNow("received\r\n");

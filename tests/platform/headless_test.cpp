@@ -7,6 +7,7 @@
 #include <ctime>
 #include <exception>
 #include <type_traits>
+#include <vector>
 
 #include "headless_fixture.h"
 #include "platform/headless/hayes_modem.h"
@@ -124,9 +125,31 @@ TEST_F(HeadlessPlatformTest, ToneKeepsThePcTimingAndOnlyAnAudibleToneRings) {
   speaker.tone(kSilence, 1);
   speaker.tone(440, 1);
   EXPECT_THAT(platform.bell().times(), ElementsAre(0, seconds(1), seconds(2) + ticksToMicros(9.1) + ticksToMicros(1)));
-  // The screen's bell is the speaker's.
-  screen().writeText("\a");
-  EXPECT_EQ(platform.bell().rings(), 4u);
+}
+
+// Code 7 asks for the bell; it rings through the speaker at the next wait, where the
+// real platform draws a frame, once for all the codes since the wait before.
+TEST_F(HeadlessPlatformTest, TheScreensBellRingsOncePerFrame) {
+  const struct {
+    const char* name;
+    std::vector<Bytes> writes;  // between two waits
+    std::size_t rings;          // at the wait
+  } frames[] = {
+      {"none", {"text"}, 0},
+      {"one", {"a\ab"}, 1},
+      {"a thousand in one write", {Bytes(1000, '\a')}, 1},
+      {"a thousand in a thousand writes", std::vector<Bytes>(1000, "\a"), 1},
+      {"none again", {"\r\n"}, 0},
+  };
+  for (const auto& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    platform.bell().clear();
+    for (const Bytes& text : frame.writes) screen().writeText(text);
+    EXPECT_EQ(platform.bell().rings(), 0u) << "nothing rings before the frame";
+    platform.idle(now() + millis(10));
+    EXPECT_EQ(platform.bell().rings(), frame.rings);
+    EXPECT_FALSE(screen().takeBell());
+  }
 }
 
 TEST_F(HeadlessPlatformTest, WaitKeyReturnsAKeyScriptedLaterAtItsTime) {

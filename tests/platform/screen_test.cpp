@@ -12,8 +12,6 @@ namespace {
 
 TEST(Screen, WritesWrapsAfterLastColumnAndScrollsRowsOneTo24) {
   Screen s;
-  int bells = 0;
-  s.setBell([&] { ++bells; });
   s.moveCursor(25, 1);
   s.writeText("status");
   s.moveCursor(24, 79);
@@ -23,7 +21,7 @@ TEST(Screen, WritesWrapsAfterLastColumnAndScrollsRowsOneTo24) {
   EXPECT_EQ(rowText(s, 23).substr(78, 2), "ab");
   EXPECT_EQ(rowText(s, 25).substr(0, 6), "status");
   s.writeText("x\ry\nz\a");
-  EXPECT_EQ(bells, 1);
+  EXPECT_TRUE(s.takeBell());
   EXPECT_EQ(rowText(s, 21).substr(78, 2), "ab");
   EXPECT_EQ(rowText(s, 22).substr(0, 1), "x");
   EXPECT_EQ(rowText(s, 23).substr(0, 1), "y");

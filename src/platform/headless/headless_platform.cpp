@@ -2,13 +2,13 @@
 
 namespace corvane {
 
-HeadlessPlatform::HeadlessPlatform(FileSystem& files) : files_(files) {
-  screen_.setBell([this] { speaker_.beep(); });
-}
+HeadlessPlatform::HeadlessPlatform(FileSystem& files) : files_(files) {}
 
 void HeadlessPlatform::idle(std::optional<Micros> deadline) {
   ++idleCount_;
   pollsSinceIdle_ = 0;
+  // Where the real platform draws a frame, and rings the bell the screen asked for.
+  if (screen_.takeBell()) speaker_.beep();
   // Bytes that were held while the queue was full go in as soon as there is room,
   // as the kernel's buffer would be read at once.
   if (line_.serviceCount() > 0) return;

@@ -36,8 +36,10 @@ class HeadlessPlatform : public Platform {
   Clock& clock() override { return clock_; }
   FileSystem& files() override { return files_; }
 
-  // The next event is the earliest of: a scripted key still to come, scripted line
-  // bytes that can enter the queue, the deadline. Time moves to it (a deadline already
+  // A wait is where the real platform draws a frame: the bell the screen asked for
+  // since the last wait rings first, once. The next event is the earliest of: a
+  // scripted key still to come, scripted line bytes that can enter the queue, the
+  // deadline. Time moves to it (a deadline already
   // past returns at once) and due line bytes enter the queue. Line bytes that could
   // enter at once end the wait at once. Nothing to wait for: HeadlessScriptEnded; so
   // too when nothing scripted is left and the program has waited longer than

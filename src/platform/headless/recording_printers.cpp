@@ -37,7 +37,7 @@ class RecordedOutput : public PrinterOutput {
 };
 
 Bytes RecordingPrinters::key(ByteView name) const {
-  if (!name.empty() && name[0] == '|') {
+  if (isPrinterCommand(name)) {
     if (name.find_first_not_of(' ', 1) == ByteView::npos) fail(ErrorCondition::BadFileName, "printer command missing");
     return Bytes(name);
   }
