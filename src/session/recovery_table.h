@@ -39,6 +39,7 @@ inline constexpr int kFileRefusedRule = 30;
 inline constexpr int kLineAwaitedRule = 31;
 // A try of a lost line's device that found it still away: nothing to say again.
 inline constexpr int kLineStillAwayRule = 32;
+inline constexpr int kLastRule = kLineStillAwayRule;
 
 // Start-up steps 1 to 8, the reading of the defaults file included.
 bool isEarlyStartupSite(FailureSite site);

@@ -166,6 +166,9 @@ TEST(DeviceLock, NoLockOpensADeviceAnotherProgramHoldsAndTakesNothing) {
   const pid_t picocom = theirs.panePid();
   ASSERT_TRUE(waitFor([&] { return peerHolds(line, picocom); })) << theirs.screen().dump();
 
+  // A lock file for this pseudo-terminal's number can only be a stale one, left by a
+  // program killed in an earlier test on a pseudo-terminal of the same number.
+  std::filesystem::remove(lockPathOf(line));
   TmuxPane pane(mine.path(), "exec " + std::string(CORVANE_BINARY) + " --no-lock " + line.devicePath() + " -b 9600 -f 8N1");
   ASSERT_TRUE(pane.waitForText(kProceed)) << pane.lastDump();
   EXPECT_FALSE(std::filesystem::exists(lockPathOf(line)));

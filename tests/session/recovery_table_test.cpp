@@ -71,6 +71,9 @@ const Case kCases[] = {
     {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
     {"LineAtStartupAwayForNowIsWaitedFor", C::DeviceUnavailable, S::LineOpeningAtStartup, none, kLineAwaitedRule, P::TerminalLoop, true},
     {"FactoryLineAwayForNowIsStillTheExit", C::DeviceUnavailable, S::LineOpeningFactorySettings, none, 5, P::NoSerialPortExit, true},
+    {"NoFileWhereTheEditorSaves", C::BadFileName, S::DefaultsFileWriting, none, kFileRefusedRule, P::DefaultsEditorDisplay},
+    {"NoFileWhereTheDirectoryIs", C::BadFileName, S::DirectoryFile, none, kFileRefusedRule, P::TerminalLoop},
+    {"NoFileWhereTheKeyDirectoryReads", C::BadFileName, S::KeyDirectory, none, kFileRefusedRule, P::TerminalLoop},
     {"LostLineStillAway", C::DeviceUnavailable, S::LineRetry, lineLost, kLineStillAwayRule, P::TerminalLoop, true},
     {"LostLineBackRefusingTheSettings", C::BadFileName, S::LineRetry, lineLost, kLineNotReopenedRule, P::TerminalLoop},
     {"NoAdapterOnHangUpKeepsTheLineClosed", C::DeviceUnavailable, S::HangUp, none, kLineNotReopenedRule, P::TerminalLoop},
@@ -130,9 +133,12 @@ TEST(LineMayComeBack, ByTheErrnoValueOfAMissingDevice) {
 }
 
 TEST(RecoveryTableCoverage, EveryRuleHasACase) {
-  bool seen[kBadAltKeysFileNameRule + 1] = {};
-  for (const Case& c : kCases) seen[c.rule] = true;
-  for (int rule = 5; rule <= kBadAltKeysFileNameRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
+  bool seen[kLastRule + 1] = {};
+  for (const Case& c : kCases) {
+    ASSERT_TRUE(c.rule >= 0 && c.rule <= kLastRule) << c.name;
+    seen[c.rule] = true;
+  }
+  for (int rule = 5; rule <= kLastRule; ++rule) EXPECT_TRUE(seen[rule]) << "rule " << rule;
 }
 
 }  // namespace
