@@ -203,7 +203,7 @@ TEST_F(CommParamsMenu, TheSpeedFollowsAPortNameOfAnyLength) {
   EXPECT_THAT(lineEvents(), ElementsAre("close", "open /dev/ttyUSB0:1200,E,7,1,CS,DS"));
 }
 
-// Ten characters of the specification, or the whole speed and format when a speed of
+// Ten characters of the line's specification, or the whole speed and format when a speed of
 // five or six digits makes them longer; with "Comm. init." (entry 27) or without.
 TEST_F(CommParamsMenu, TheSpeedAndFormatShownAreWholeAtEverySpeed) {
   const struct {
