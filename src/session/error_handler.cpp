@@ -133,7 +133,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       inlineMessage(session, "");
       session.line().closeLine();
       st.lineLost = true;
-      st.statusMessage = "Line lost: Alt-H reopens it";
+      st.lineLostText = st.statusMessage = "Line lost: Alt-H reopens it";
       showStatusMessage(session);
       break;
     case kLineNotReopenedRule:
@@ -141,7 +141,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       printLine(session);
       printLine(session, "*** Line not reopened: " + Bytes(failure.what()));
       st.lineLost = true;
-      st.statusMessage = "Line closed: Alt-H tries again";
+      st.lineLostText = st.statusMessage = "Line closed: Alt-H tries again";
       showStatusMessage(session);
       break;
     case kLineClosedRule:
@@ -174,7 +174,7 @@ Bytes fileErrorText(ErrorCondition condition) {
 }
 
 ResumePoint handleFailure(Session& session, const Failure& failure, FailureSite site) {
-  const Recovery recovery = decideRecovery(failure.condition(), site, session.state);
+  const Recovery recovery = decideRecovery(failure, site, session.state);
   try {
     act(session, recovery, failure, site);
   } catch (const Failure& second) {

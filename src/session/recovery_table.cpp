@@ -12,7 +12,9 @@ bool isEarlyStartupSite(FailureSite site) {
   }
 }
 
-Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& state) {
+namespace {
+
+Recovery decide(ErrorCondition c, FailureSite site, const SessionState& state, bool lineLost) {
   using C = ErrorCondition;
   using S = FailureSite;
   using P = ResumePoint;
@@ -32,6 +34,8 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
   if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
   if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
+  // A line that is gone cannot carry a transfer either: whatever was running ends.
+  if (lineLost) return {kLineLostRule, P::TerminalLoop};
   if (c == C::DeviceIoError && site == S::IncomingData && !state.protocolReceiving) return {kLineLostRule, P::TerminalLoop};
   if (c == C::DeviceIoError) return {12, state.protocolReceiving ? P::ProtocolReceiveGoesOn : P::TerminalLoop};
   if (c == C::CommBufferOverflow) return {13, P::TerminalLoop};
@@ -69,6 +73,16 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::FileNotFound && site == S::AltKeysSaveOpening) return {24, P::AltKeysSavePrompt};
   if (c == C::BadFileNumber && state.lineLost) return {kLineClosedRule, P::TerminalLoop};
   return {kNonRecoverableRule, P::ProgramEnd};
+}
+
+}  // namespace
+
+Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state) {
+  return decide(condition, site, state, false);
+}
+
+Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state) {
+  return decide(failure.condition(), site, state, failure.lineLost());
 }
 
 }  // namespace corvane

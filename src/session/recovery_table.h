@@ -16,7 +16,7 @@ struct Recovery {
 
 inline constexpr int kNonRecoverableRule = 25;
 // The line stopped answering (unplugged, hung up by the peer): it is closed until Alt-H
-// reopens it, instead of every later use of it failing.
+// reopens it, instead of every later use of it failing. A transfer on it ends.
 inline constexpr int kLineLostRule = 26;
 // Alt-H or the parameters menu could not reopen the device: the program goes on with
 // the line closed.
@@ -33,6 +33,10 @@ inline constexpr int kFileRefusedRule = 30;
 // Start-up steps 1 to 8, the reading of the defaults file included.
 bool isEarlyStartupSite(FailureSite site);
 
+// For a failure of a device that is still there.
 Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state);
+// For the failure itself: a lost line (Failure::lineLost) loses the line wherever it
+// happens, a transfer's steps included.
+Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state);
 
 }  // namespace corvane

@@ -77,6 +77,7 @@ struct SessionState : TerminalModes {
   Bytes statusMessage;
   bool rate450 = false;
   bool lineLost = false;  // the line was lost or not reopened: closed until Alt-H reopens it
+  Bytes lineLostText;     // what row 25 says of it meanwhile
   Bytes lineSpec, modemInit;
   CommParams commParams;
   Bytes pacingText;

@@ -120,8 +120,10 @@ void Driver::run(TransferProtocol& protocol) {
   bool told = false;  // the protocol has had the time since the last bytes or wake-up
   while (!protocol.finished()) {
     const std::size_t limit = protocol.readLimit();
-    const std::size_t waiting = limit > 0 ? line.pendingCount() : 0;
-    if (waiting > 0) {
+    // Looked at even while the protocol takes nothing: a line lost meanwhile ends the
+    // transfer at once.
+    const std::size_t waiting = line.pendingCount();
+    if (waiting > 0 && limit > 0) {
       protocol.receive(line.receiveBytes(std::min(waiting, limit)), time());
       told = false;
       continue;
@@ -139,14 +141,16 @@ void Driver::run(TransferProtocol& protocol) {
 
 // The steps of a send; a failure goes to the error handler, and from there to where it
 // says, except once the send is being cancelled: a line that cannot take the cancel
-// must not bring the terminal loop back to cancel it again.
+// must not bring the terminal loop back to cancel it again. Nor does a line that is
+// lost: there is nobody left to tell, and the send stops there.
 template <class Steps>
 TransferEnd sending(Session& session, const Driver& driver, Steps&& steps) {
   try {
     steps();
   } catch (const Failure& failure) {
     const ResumePoint point = handleFailure(session, failure, FailureSite::ProtocolTransmit);
-    if (!driver.ending() || point != ResumePoint::TerminalLoop) throw Resume{point};
+    const bool over = driver.ending() || session.state.lineLost;
+    if (!over || point != ResumePoint::TerminalLoop) throw Resume{point};
   }
   return driver.whole() ? TransferEnd::Ended : TransferEnd::Stopped;
 }
@@ -162,7 +166,8 @@ void receiveFile(Session& session, const ProtocolKind& kind) {
   printLine(session);
   // A fault on the line goes on with the wait for a block; a full disk cancels from
   // this side, so that the sender stops too. Anything that sends the program back to
-  // the terminal ends the reception, so the capture is ended rather than left half open.
+  // the terminal ends the reception (a line that is lost, among others), so the capture
+  // is ended rather than left half open.
   enum class Next { Start, Resume, Cancel, Over };
   Next next = Next::Start;
   while (next != Next::Over) {

@@ -161,6 +161,17 @@ void expectFailure(ErrorCondition expected, const std::function<void()>& action)
   }
 }
 
+// A failure that says the line is gone (a DeviceIoError with Failure::lineLost).
+void expectLineLost(const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "no failure, expected the line lost";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.condition(), ErrorCondition::DeviceIoError) << f.what();
+    EXPECT_TRUE(f.lineLost()) << f.what();
+  }
+}
+
 class SerialOnPty : public ::testing::Test {
  protected:
   void open(TermiosSerialLine& which, const std::string& settings) { which.openLine(pty.path() + ":" + settings); }
@@ -488,12 +499,12 @@ TEST_F(SerialOnPty, HangUpIsReportedOnceAfterTheBytesBeforeIt) {
 
   EXPECT_EQ(line.pendingCount(), 4u);
   EXPECT_EQ(line.receiveBytes(4), "last");
-  expectFailure(ErrorCondition::DeviceIoError, [&] { line.pendingCount(); });
+  expectLineLost([&] { line.pendingCount(); });
   // Reported once; the line no longer reads, so an idle wait does not spin on it.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(line.pendingCount(), 0u);
   EXPECT_FALSE(line.wantsInput());
   // Sending to a device that is gone fails, and leaves nothing waiting to be written.
-  expectFailure(ErrorCondition::DeviceIoError, [&] { line.sendBytes("x"); });
+  expectLineLost([&] { line.sendBytes("x"); });
   EXPECT_FALSE(line.wantsOutput());
   line.closeLine();
   EXPECT_FALSE(line.isOpen());

@@ -12,6 +12,9 @@ using C = ErrorCondition;
 using S = FailureSite;
 using P = ResumePoint;
 
+// Whether the failure says the line is gone (Failure::lineLost).
+enum class Line { Stays, Gone };
+
 struct Case {
   const char* name;
   C condition;
@@ -19,6 +22,7 @@ struct Case {
   std::function<void(SessionState&)> given;  // the state the failure meets
   int rule;
   P point;
+  Line line = Line::Stays;
 };
 
 void none(SessionState&) {}
@@ -51,6 +55,12 @@ const Case kCases[] = {
     {"IoErrorSending", C::DeviceIoError, S::TerminalLoop, none, 12, P::TerminalLoop},
     {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
     {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
+    // A line that is gone ends a transfer as it ends the terminal's use of it.
+    {"LineGoneDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneReadDuringXmodemReceive", C::DeviceIoError, S::IncomingData, xmodemReceiving, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneDuringXmodemSend", C::DeviceIoError, S::ProtocolTransmit, none, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneSendingTypedKeys", C::DeviceIoError, S::TerminalLoop, none, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneAtStartupIsStillRule5", C::DeviceIoError, S::LineOpeningAtStartup, none, 5, P::ReinitialiseDefaults, Line::Gone},
     {"QueueOverflow", C::CommBufferOverflow, S::IncomingData, printing, 13, P::TerminalLoop},
     {"PrintBufferTooLong", C::StringTooLong, S::PrintBufferAppend, printing, 14, P::TerminalLoop},
     {"TooLongElsewhereIsNotRecoverable", C::StringTooLong, S::TerminalLoop, none, 25, P::ProgramEnd},
@@ -93,9 +103,13 @@ TEST_P(RecoveryTable, RuleAndResumePoint) {
   const Case& c = GetParam();
   SessionState state;
   c.given(state);
-  const Recovery got = decideRecovery(c.condition, c.site, state);
+  const Recovery got = c.line == Line::Gone ? decideRecovery(Failure::lineLost("gone"), c.site, state)
+                                             : decideRecovery(c.condition, c.site, state);
   EXPECT_EQ(got.rule, c.rule);
   EXPECT_EQ(got.point, c.point);
+  if (c.line == Line::Stays) {
+    EXPECT_EQ(decideRecovery(Failure(c.condition, "failed"), c.site, state), got) << "the failure as the condition";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),

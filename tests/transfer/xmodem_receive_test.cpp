@@ -378,5 +378,58 @@ TEST_F(XmodemReceive, AFullDiskCancelsFromThisSideAndKeepsWhatWasWritten) {
   EXPECT_EQ(received(), blocks(2));
 }
 
+// --- the line lost
+
+// What the sender sends, at times counted from the start of the reception.
+struct Delivery {
+  Micros at;
+  std::string bytes;
+};
+
+struct LostLineCase {
+  const char* name;
+  std::vector<Delivery> deliveries;
+  Micros lostAt;
+  std::string answers;  // all the receiver sent: nothing after the loss
+  long blocksWritten;
+};
+
+const LostLineCase kLostLines[] = {
+    // Found at the look at the line that wakes for it.
+    {"WhileABlockIsWaitedFor", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2)}},
+     seconds(1), "\x15\x06\x06", 2},
+    {"InTheMiddleOfABlock", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2).substr(0, 60)}},
+     millis(300), "\x15\x06", 1},
+    // The answer to the block that came last is the first thing that fails.
+    {"AsTheAnswerGoesOut", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2)}},
+     millis(200), "\x15\x06", 2},
+    {"WhileTheStartIsHeldFor", {}, seconds(2), "\x15", 0},
+    {"WhileThePeriodAfterANakRuns", {{millis(100), "+++"}}, seconds(5), "\x15\x15", 0},
+};
+
+class XmodemLineLost : public XmodemReceive, public ::testing::WithParamInterface<LostLineCase> {};
+
+TEST_P(XmodemLineLost, EndsTheReceptionAtOnceAndTheLineIsLost) {
+  const LostLineCase& c = GetParam();
+  for (const Delivery& d : c.deliveries) remote().deliver(d.at, d.bytes);
+  remote().deliver(c.lostAt + seconds(1), block(c.blocksWritten + 1));  // never comes
+  remote().loseLineAt(c.lostAt);
+  pressIn(c.lostAt + seconds(60), Key::scan(scan::AltR));  // a reception that goes on is given up
+  receive();
+  EXPECT_EQ(now(), c.lostAt);
+  EXPECT_EQ(sent(), c.answers);
+  const std::string screen = screenText();
+  EXPECT_THAT(screen, HasSubstr("<<>>"));
+  EXPECT_THAT(screen, Not(HasSubstr("Cancelled")));
+  EXPECT_THAT(screen, Not(HasSubstr("Timeout")));
+  EXPECT_THAT(row(25), HasSubstr("Line lost: Alt-H reopens it"));
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_FALSE(platform.line().isOpen());
+  EXPECT_EQ(received(), blocks(c.blocksWritten));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemLineLost, ::testing::ValuesIn(kLostLines),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace corvane

@@ -205,6 +205,43 @@ TEST_P(XmodemSendCancelKey, CancelsWithCanAndOtherKeysDoNothing) {
 INSTANTIATE_TEST_SUITE_P(Keys, XmodemSendCancelKey, ::testing::Values(scan::AltR, scan::AltT),
                          [](const auto& c) { return c.param == scan::AltR ? "AltR" : "AltT"; });
 
+// A lost line ends the send where it is: the handler's message, the line lost, and no
+// CAN nor cancel from the terminal loop afterwards, as nothing can reach the receiver.
+struct SendLineLostCase {
+  const char* name;
+  std::vector<char> answers;  // 100 ms apart
+  Micros lostAt;
+  int blocksSent;
+};
+
+const SendLineLostCase kSendLinesLost[] = {
+    {"WhileTheStartIsWaitedFor", {}, seconds(3), 0},
+    {"WhileAnAnswerIsWaitedFor", {xmodem::kNak, xmodem::kAck}, seconds(1), 2},
+    // The block that answers the ACK is the first thing that fails.
+    {"AsTheNextBlockGoesOut", {xmodem::kNak, xmodem::kAck}, millis(200), 1},
+};
+
+class XmodemSendLineLost : public XmodemSend, public ::testing::WithParamInterface<SendLineLostCase> {};
+
+TEST_P(XmodemSendLineLost, EndsTheSendAtOnceAndTheLineIsLost) {
+  const SendLineLostCase& c = GetParam();
+  startTransmission(content(1000));
+  answer(c.answers);
+  remote().loseLineAt(c.lostAt);
+  pressIn(c.lostAt + seconds(60), Key::scan(scan::AltT));  // a send that goes on is given up
+  EXPECT_EQ(send(), TransferEnd::Stopped);
+  EXPECT_EQ(now(), c.lostAt);
+  EXPECT_EQ(sent(), blocksOf(content(1000)).substr(0, c.blocksSent * 132));
+  EXPECT_THAT(screenText(), HasSubstr("<<>>"));
+  EXPECT_THAT(screenText(), ::testing::Not(HasSubstr("Cancelled")));
+  EXPECT_THAT(row(25), HasSubstr("Line lost: Alt-H reopens it"));
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_FALSE(platform.line().isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemSendLineLost, ::testing::ValuesIn(kSendLinesLost),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // The handler sends the program to the terminal loop, which then cancels the transfer.
 TEST_F(XmodemSend, ALineFailureGoesToTheTerminalLoopWhichCancels) {
   startTransmission(content(300));

@@ -104,6 +104,12 @@ class ScriptedSerialLine : public SerialLine {
   void failNextOpen(ErrorCondition c) { nextOpenFault_ = c; }
   void failNextSend(ErrorCondition c) { nextSendFault_ = c; }
   void failNextPending(ErrorCondition c) { nextPendingFault_ = c; }
+  // The device goes away at `at` (unplugged, its far end closed), as a tty that hangs
+  // up: bytes scripted up to then still arrive, and once they have been taken the next
+  // look at the queue fails as the line lost (Failure::lineLost), once; from `at` on
+  // every send fails so. Bytes scripted for later never come. Closing the line ends it:
+  // the line opened again works.
+  void loseLineAt(Micros at) { lostAt_ = at; }
 
   // --- what the program did
   const std::vector<LineEvent>& events() const { return events_; }
@@ -164,6 +170,9 @@ class ScriptedSerialLine : public SerialLine {
   std::optional<LineSpec> spec_;
   std::map<std::string, ErrorCondition> deviceFaults_;
   std::optional<ErrorCondition> nextOpenFault_, nextSendFault_, nextPendingFault_;
+  std::optional<Micros> lostAt_;
+  bool lossTold_ = false;
+  bool lost() const { return lostAt_ && clock_.now() >= *lostAt_; }
   std::vector<LineEvent> events_;
   std::vector<SentByte> sent_;
 };
