@@ -37,6 +37,12 @@ class SerialLine {
   virtual void sendBreak() = 0;
   virtual void set450() = 0;
 
+  // On while a file transfer runs: the loss of the connection behind the line (the
+  // built-in modem's carrier) is then the line lost, never the modem's result among the
+  // data. Turned off with a loss not told yet, the line tells it as it does outside a
+  // transfer. A line without such a connection ignores it.
+  virtual void watchCarrier(bool) {}
+
   // For the platform's idle wait: the descriptor to watch (-1: none), whether the
   // queue has room for more input, whether output is still waiting to be written,
   // and the work to do when the descriptor is ready (fill the queue, write output).

@@ -139,6 +139,19 @@ void Driver::run(TransferProtocol& protocol) {
   }
 }
 
+// While a transfer runs, the line counts the loss of its connection (the built-in
+// modem's carrier) as the line lost.
+class CarrierWatch {
+ public:
+  explicit CarrierWatch(SerialLine& line) : line_(line) { line_.watchCarrier(true); }
+  ~CarrierWatch() { line_.watchCarrier(false); }
+  CarrierWatch(const CarrierWatch&) = delete;
+  CarrierWatch& operator=(const CarrierWatch&) = delete;
+
+ private:
+  SerialLine& line_;
+};
+
 // The steps of a send; a failure goes to the error handler, and from there to where it
 // says, except once the send is being cancelled: a line that cannot take the cancel
 // must not bring the terminal loop back to cancel it again. Nor does a line that is
@@ -164,6 +177,7 @@ void receiveFile(Session& session, const ProtocolKind& kind) {
       kind.receiver(driver, sink, session.state.commParams.speedOrSlowest());
   printLine(session, Bytes("===RECEIVE FILE WITH ") + kind.name + "===");
   printLine(session);
+  const CarrierWatch watch(session.line());
   // A fault on the line goes on with the wait for a block; a full disk cancels from
   // this side, so that the sender stops too. Anything that sends the program back to
   // the terminal ends the reception (a line that is lost, among others), so the capture
@@ -198,6 +212,7 @@ TransferEnd sendFile(Session& session, const ProtocolKind& kind) {
   RecordFileSource source(session.transmitSlot);
   const std::unique_ptr<TransferProtocol> protocol =
       kind.sender(driver, source, session.state.commParams.speedOrSlowest());
+  const CarrierWatch watch(session.line());
   return sending(session, driver, [&] {
     printLine(session, Bytes("===TRANSMIT FILE WITH ") + kind.name + "===");
     printLine(session);

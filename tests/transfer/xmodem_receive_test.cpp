@@ -48,6 +48,17 @@ TEST_F(XmodemReceive, ThreeGoodBlocksAreWrittenAndAcknowledged) {
                                                      "Received Block # 3 - verified", "***End of File - verified"}));
 }
 
+// Only while the reception runs does the line count the loss of its connection as the
+// line lost (the built-in modem's carrier).
+TEST_F(XmodemReceive, TheCarrierIsWatchedWhileTheReceptionRuns) {
+  std::vector<bool> watchedAtEachAnswer;
+  remote().setResponder([&](ByteView, Micros) { watchedAtEachAnswer.push_back(remote().carrierWatched()); });
+  deliverEach({block(1), std::string(1, EOT)});
+  receive();
+  EXPECT_EQ(watchedAtEachAnswer, std::vector<bool>(3, true));
+  EXPECT_FALSE(remote().carrierWatched());
+}
+
 TEST_F(XmodemReceive, BlocksArrivingInPiecesAreJoined) {
   const std::string b1 = block(1), b2 = block(2);
   deliverEach({b1.substr(0, 1), b1.substr(1, 60), b1.substr(61), b2.substr(0, 131), b2.substr(131), std::string(1, EOT)});

@@ -70,6 +70,16 @@ INSTANTIATE_TEST_SUITE_P(Lengths, XmodemSendFile,
                                            FileCase{"ThreeHundred", 300, 3}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+TEST_F(XmodemSend, TheCarrierIsWatchedWhileTheSendRuns) {
+  std::vector<bool> watchedAtEachSend;
+  remote().setResponder([&](ByteView, Micros) { watchedAtEachSend.push_back(remote().carrierWatched()); });
+  startTransmission(content(10));
+  answer({NAK, ACK, ACK});
+  EXPECT_EQ(send(), TransferEnd::Ended);
+  EXPECT_EQ(watchedAtEachSend, std::vector<bool>(2, true));
+  EXPECT_FALSE(remote().carrierWatched());
+}
+
 TEST_F(XmodemSend, The300ByteFileEndsWith44BytesAnd84Nuls) {
   const std::string file = content(300);
   startTransmission(file);

@@ -110,6 +110,8 @@ class ScriptedSerialLine : public SerialLine {
   // every send fails so. Bytes scripted for later never come. Closing the line ends it:
   // the line opened again works.
   void loseLineAt(Micros at) { lostAt_ = at; }
+  // Whether the program watches the carrier now (a transfer runs); a tty has none to lose.
+  bool carrierWatched() const { return carrierWatched_; }
 
   // --- what the program did
   const std::vector<LineEvent>& events() const { return events_; }
@@ -132,6 +134,7 @@ class ScriptedSerialLine : public SerialLine {
   bool transmitterEmpty() override { return clock_.now() >= endOf(transmitRun_); }
   void sendBreak() override;
   void set450() override;
+  void watchCarrier(bool on) override { carrierWatched_ = on; }
   int descriptor() const override { return -1; }
   bool wantsInput() const override { return open_ && queue_.freeSpace() > 0; }
   bool wantsOutput() const override { return false; }
@@ -172,6 +175,7 @@ class ScriptedSerialLine : public SerialLine {
   std::optional<ErrorCondition> nextOpenFault_, nextSendFault_, nextPendingFault_;
   std::optional<Micros> lostAt_;
   bool lossTold_ = false;
+  bool carrierWatched_ = false;
   bool lost() const { return lostAt_ && clock_.now() >= *lostAt_; }
   std::vector<LineEvent> events_;
   std::vector<SentByte> sent_;
