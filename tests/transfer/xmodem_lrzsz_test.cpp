@@ -1,7 +1,9 @@
 // XMODEM against lrzsz over a pseudo-terminal: receiving from `sx -X` and sending to
 // `rx -X`, files compared byte for byte, also through a line that spoils and drops bytes;
-// a device that vanishes mid-transfer.
+// the peer's cancel (lrzsz's on SIGINT) and a device that vanishes mid-transfer.
 #include <gmock/gmock.h>
+
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -101,6 +103,12 @@ class XmodemWithLrzsz : public ::testing::Test {
     session.captureSlot.reset();
     return read("RECV.BIN");
   }
+  // lrzsz interrupted sends its cancel and ends.
+  static void interrupt(const XmodemPeer& peer) {
+    const pid_t pid = peer.peerPid();
+    EXPECT_GT(pid, 0);
+    if (pid > 0) ::kill(pid, SIGINT);
+  }
   static int count(const std::string& text, const std::string& part) {
     int n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -165,6 +173,27 @@ TEST_P(XmodemLrzszSizes, SentToRxAsTheBlocksCarryIt) {
 const std::string kLongFile = content(4 << 20);
 constexpr std::uintmax_t kActAfter = 20 * 128;
 
+// lrzsz's cancel (ten CANs and ten backspaces, sent when it is interrupted) ends the
+// reception at once as cancelled by the sender, without an answer or a NAK.
+TEST_F(XmodemWithLrzsz, AnInterruptedSxCancelsTheReception) {
+  write("source.bin", kLongFile);
+  XmodemPeer peer(dir.path().string(), "sx -X source.bin");
+  openLine(peer);
+  startReception();
+  const auto after = actDuring([&] { receiveFile(session, kXmodem); }, [&] { return sizeOf("RECV.BIN") >= kActAfter; },
+                               [&] { interrupt(peer); });
+  EXPECT_LT(after, std::chrono::seconds(2)) << screen();
+  const std::string shown = screen();
+  EXPECT_THAT(shown, ::testing::HasSubstr("***Cancelled by Transmitter"));
+  for (const char* text : {"Short Block", "Long  Block", "***Timeout", "<<", "Receiver"})
+    EXPECT_THAT(shown, ::testing::Not(::testing::HasSubstr(text))) << text;
+  const std::string got = endReception();
+  EXPECT_GE(got.size(), kActAfter);
+  EXPECT_LT(got.size(), kLongFile.size());
+  EXPECT_EQ(got, kLongFile.substr(0, got.size()));
+  peer.wait();
+}
+
 // socat holds the pseudo-terminal: killed, it takes the device with it. The reception
 // ends at once with the line lost, instead of NAKs to a dead line every few seconds.
 TEST_F(XmodemWithLrzsz, TheDeviceVanishingEndsTheReceptionAtOnce) {
@@ -186,6 +215,32 @@ TEST_F(XmodemWithLrzsz, TheDeviceVanishingEndsTheReceptionAtOnce) {
   EXPECT_GE(got.size(), kActAfter);
   EXPECT_LT(got.size(), kLongFile.size());
   EXPECT_EQ(got, kLongFile.substr(0, got.size()));
+}
+
+// rx interrupted sends the same cancel: the send stops at once, cancelled by the receiver.
+TEST_F(XmodemWithLrzsz, AnInterruptedRxStopsTheSend) {
+  write("SEND.BIN", kLongFile);
+  XmodemPeer peer(dir.path().string(), "rx -X -b -t 30 received.bin");
+  // Right away: rx's first NAK would come before the send and be purged, and rx asks
+  // again only after 10 seconds.
+  openLine(peer);
+  session.transmitSlot = files.open("SEND.BIN", OpenMode::Records);
+  session.state.transmitting = true;
+  session.state.transmission.emplace();
+  session.state.transmission->option = 'X';
+  std::optional<TransferEnd> end;
+  // rx writes its file through a buffer: some of it on disk means it is well under way.
+  const auto after = actDuring([&] { end = sendFile(session, kXmodem); }, [&] { return sizeOf("received.bin") > 0; },
+                               [&] { interrupt(peer); });
+  EXPECT_LT(after, std::chrono::seconds(2)) << screen();
+  EXPECT_EQ(end, TransferEnd::Stopped);
+  const std::string shown = screen();
+  EXPECT_THAT(shown, ::testing::HasSubstr("***Cancelled by Receiver"));
+  EXPECT_THAT(shown, ::testing::HasSubstr("- verified")) << "cancelled in the middle, not before the start";
+  EXPECT_THAT(shown, ::testing::Not(::testing::HasSubstr("Re-sending")));
+  session.transmitSlot->close();
+  session.transmitSlot.reset();
+  peer.wait();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, XmodemLrzszSizes, ::testing::Values(0, 1, 128, 256, 300, 65536),

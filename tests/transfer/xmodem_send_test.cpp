@@ -215,6 +215,37 @@ TEST_P(XmodemSendCancelKey, CancelsWithCanAndOtherKeysDoNothing) {
 INSTANTIATE_TEST_SUITE_P(Keys, XmodemSendCancelKey, ::testing::Values(scan::AltR, scan::AltT),
                          [](const auto& c) { return c.param == scan::AltR ? "AltR" : "AltT"; });
 
+// Where an answer is waited for, two CANs in a row are the receiver's cancel, whatever
+// else comes with them: the send stops at once, with nothing more sent.
+struct ReceiverCancelCase {
+  const char* name;
+  std::vector<std::string> answers;  // after the start and the first block's ACK, 100 ms apart
+};
+
+const ReceiverCancelCase kReceiverCancels[] = {
+    {"TwoCans", {"\x18\x18"}},
+    {"Lrzszs", {std::string(10, '\x18') + std::string(10, '\b')}},
+    {"AfterOtherBytes", {"C\r\x18\x18"}},
+    {"SplitAcrossTwoReads", {"\r\x18", "\x18\r"}},
+};
+
+class XmodemReceiverCancel : public XmodemSend, public ::testing::WithParamInterface<ReceiverCancelCase> {};
+
+TEST_P(XmodemReceiverCancel, StopsTheSendAtOnce) {
+  startTransmission(content(1000));
+  answer({NAK, ACK});
+  Micros at = now() + millis(200);
+  for (const std::string& a : GetParam().answers) remote().deliver(at += millis(100), a);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
+  EXPECT_EQ(now(), at);
+  EXPECT_EQ(sent(), blocksOf(content(1000)).substr(0, 2 * 132));
+  EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
+  EXPECT_THAT(screenText(), ::testing::Not(HasSubstr("Re-sending")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemReceiverCancel, ::testing::ValuesIn(kReceiverCancels),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // A lost line ends the send where it is: the handler's message, the line lost, and no
 // CAN nor cancel from the terminal loop afterwards, as nothing can reach the receiver.
 struct SendLineLostCase {
