@@ -304,7 +304,9 @@ TEST_P(ModemCarrierLoss, WhileWatchedIsTheLineLostAndNoText) {
   ASSERT_TRUE(lost) << "received: " << after;
   EXPECT_EQ(after.find("CARRIER"), std::string::npos) << after;
   if (!GetParam().reset) {
-    EXPECT_EQ(after, "bye\r");
+    // The echo, or what of it came before the close: a close with bytes of ours still
+    // unread by the host goes as a reset, which drops what it had sent.
+    EXPECT_EQ(std::string("bye\r").substr(0, after.size()), after);
   }
   EXPECT_EQ(server.seen().resets, GetParam().reset ? 1 : 0);
   try {
@@ -338,7 +340,13 @@ TEST_F(ModemLineTest, ALossTheWatchDidNotTellIsNoCarrierAfterIt) {
   while (line.connected() && clock.now() < limit) idle.idle(clock.now() + 100'000);
   ASSERT_FALSE(line.connected());
   line.watchCarrier(false);
-  EXPECT_EQ(receiveUntil("NO CARRIER\r\n"), "bye\r\r\nNO CARRIER\r\n");
+  const std::string got = receiveUntil("NO CARRIER\r\n");
+  const std::string word = "\r\nNO CARRIER\r\n";
+  ASSERT_GE(got.size(), word.size()) << got;
+  EXPECT_EQ(got.substr(got.size() - word.size()), word);
+  // Before it the echo, or what of it the close let through (see above).
+  const std::string echo = got.substr(0, got.size() - word.size());
+  EXPECT_EQ(std::string("bye\r").substr(0, echo.size()), echo);
 }
 
 TEST_F(ModemLineTest, AKeyDuringTheDialGivesItUp) {
