@@ -36,14 +36,26 @@ class Failure : public std::runtime_error {
   // The errno value behind the failure, where the system gave one (0: none known).
   int systemError() const { return systemError_; }
 
+  // The serial line is gone (the device hung up or went away, the modem's connection
+  // was closed): a DeviceIoError after which the line carries nothing more until it is
+  // opened again. Other faults of a device may pass.
+  static Failure lineLost(const std::string& detail) {
+    Failure failure(ErrorCondition::DeviceIoError, detail);
+    failure.lineLost_ = true;
+    return failure;
+  }
+  bool lineLost() const { return lineLost_; }
+
  private:
   ErrorCondition condition_;
   int systemError_;
+  bool lineLost_ = false;
 };
 
 [[noreturn]] inline void fail(ErrorCondition c, const std::string& detail, int systemError = 0) {
   throw Failure(c, detail, systemError);
 }
+[[noreturn]] inline void failLineLost(const std::string& detail) { throw Failure::lineLost(detail); }
 
 // Maps an errno value of a file operation to the condition the program reports.
 ErrorCondition fileErrorCondition(int errnoValue);

@@ -25,11 +25,17 @@ class LineByDevice final : public SerialLine {
   void service() override { chosen_->service(); }
   std::optional<Micros> serviceDeadline() const override { return chosen_->serviceDeadline(); }
   Bytes flowControlText() const override { return chosen_->flowControlText(); }
+  // Kept across a change of device: the watch belongs to the line the program uses.
+  void watchCarrier(bool on) override {
+    watching_ = on;
+    chosen_->watchCarrier(on);
+  }
 
  private:
   SerialLine& device_;
   SerialLine& modem_;
   SerialLine* chosen_;
+  bool watching_ = false;
 };
 
 }  // namespace corvane

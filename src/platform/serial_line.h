@@ -18,14 +18,17 @@ class SerialLine {
   // DTR dropped, queue discarded. Harmless when not open.
   virtual void closeLine() = 0;
   virtual bool isOpen() const = 0;
-  // Sent in order, nothing added; DeviceTimeout when a CTS/DSR wait runs out.
+  // Sent in order, nothing added; DeviceTimeout when a CTS/DSR wait runs out. A line
+  // that is gone fails as lost (Failure::lineLost).
   virtual void sendBytes(ByteView bytes) = 0;
   void sendLine(ByteView bytes) {
     sendBytes(bytes);
     sendBytes("\r");
   }
   // Number of queued bytes (the queue is topped up from the device first).
-  // DeviceIoError for a receive fault, CommBufferOverflow when received bytes were lost.
+  // DeviceIoError for a receive fault (Failure::lineLost when the line is gone, once
+  // the bytes that came before it are taken), CommBufferOverflow when received bytes
+  // were lost.
   virtual std::size_t pendingCount() = 0;
   // The n oldest bytes, removed from the queue.
   virtual Bytes receiveBytes(std::size_t n) = 0;
@@ -33,6 +36,12 @@ class SerialLine {
   virtual bool transmitterEmpty() = 0;
   virtual void sendBreak() = 0;
   virtual void set450() = 0;
+
+  // On while a file transfer runs: the loss of the connection behind the line (the
+  // built-in modem's carrier) is then the line lost, never the modem's result among the
+  // data. Turned off with a loss not told yet, the line tells it as it does outside a
+  // transfer. A line without such a connection ignores it.
+  virtual void watchCarrier(bool) {}
 
   // For the platform's idle wait: the descriptor to watch (-1: none), whether the
   // queue has room for more input, whether output is still waiting to be written,

@@ -51,6 +51,15 @@ bool closeEnough(unsigned reported, long wanted) {
 // A device without modem lines or line status (a pseudo-terminal) answers these.
 bool unsupported(int error) { return error == ENOTTY || error == EINVAL || error == EOPNOTSUPP; }
 
+// What a device that has gone away (unplugged, its pseudo-terminal's other side closed)
+// answers every request with.
+bool deviceGone(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+[[noreturn]] void failDevice(int error, const std::string& detail) {
+  if (deviceGone(error)) failLineLost(detail);
+  fail(ErrorCondition::DeviceIoError, detail);
+}
+
 std::string errorText(int error) { return std::strerror(error); }
 
 std::string openFailureText(const std::string& path, int error) {
@@ -258,7 +267,7 @@ void TermiosSerialLine::waitForSignal(int signal, int waitMs, const char* name) 
     int status = 0;
     if (::ioctl(fd_, TIOCMGET, &status) != 0) {
       if (unsupported(errno)) return;
-      fail(ErrorCondition::DeviceIoError, spec_.devicePath + ": modem status: " + errorText(errno));
+      failDevice(errno, spec_.devicePath + ": modem status: " + errorText(errno));
     }
     if (status & signal) return;
     Micros now = clock_.now();
@@ -315,7 +324,15 @@ void TermiosSerialLine::throwWriteFault() {
   if (writeFault_.empty()) return;
   std::string detail = std::move(writeFault_);
   writeFault_.clear();
-  fail(ErrorCondition::DeviceIoError, detail);
+  // What the other side sent before it went (a cancel, say) is read first: the loss then
+  // comes after those bytes, as a read's fault does.
+  topUp();
+  if (!queue_.empty()) {
+    if (!readFaultPending_) readFault_ = std::move(detail);
+    readFaultPending_ = true;
+    return;
+  }
+  failLineLost(detail);
 }
 
 void TermiosSerialLine::topUp() {
@@ -355,7 +372,7 @@ std::size_t TermiosSerialLine::pendingCount() {
   // The fault comes after every byte that arrived before it.
   if (readFaultPending_ && queue_.empty()) {
     readFaultPending_ = false;
-    fail(ErrorCondition::DeviceIoError, readFault_);
+    failLineLost(readFault_);
   }
   return queue_.size();
 }
@@ -386,7 +403,7 @@ void TermiosSerialLine::sendBreak() {
   flushOutput();
   if (::ioctl(fd_, TIOCSBRK) != 0) {
     if (unsupported(errno)) return;
-    fail(ErrorCondition::DeviceIoError, spec_.devicePath + ": break: " + errorText(errno));
+    failDevice(errno, spec_.devicePath + ": break: " + errorText(errno));
   }
   // The break ends even when the wait is left early (the program is asked to end).
   struct EndBreak {

@@ -89,6 +89,8 @@ class TermiosSerialLine final : public SerialLine {
   bool hasModemLines_ = false;
   bool hasCounters_ = false;
   unsigned long lostSoFar_ = 0;  // the driver's overrun counts at the last check
+  // A read or write fault means the device is gone: each is reported as the line lost
+  // (Failure::lineLost), the read fault once, after the bytes that came before it.
   bool readStopped_ = false;     // after a read fault, until the line is opened again
   bool readFaultPending_ = false;
   std::string readFault_;

@@ -133,7 +133,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       inlineMessage(session, "");
       session.line().closeLine();
       st.lineLost = st.lineAwaited = true;
-      st.statusMessage = kLineLostText;
+      st.lineLostText = st.statusMessage = kLineLostText;
       showStatusMessage(session);
       break;
     case kLineNotReopenedRule:
@@ -143,7 +143,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       st.lineLost = true;
       // A device that is only away now is waited for, as a lost line is.
       st.lineAwaited = lineMayComeBack(failure);
-      st.statusMessage = st.lineAwaited ? kLineAwaitedText : "Line closed: Alt-H tries again";
+      st.lineLostText = st.statusMessage = st.lineAwaited ? kLineAwaitedText : "Line closed: Alt-H tries again";
       showStatusMessage(session);
       break;
     case kLineAwaitedRule:
@@ -152,7 +152,7 @@ void act(Session& session, const Recovery& recovery, const Failure& failure, Fai
       printLine(session, "(waiting for it; Alt-F names another line, Alt-X leaves)");
       session.line().closeLine();
       st.lineLost = st.lineAwaited = true;
-      st.statusMessage = kLineAwaitedText;
+      st.lineLostText = st.statusMessage = kLineAwaitedText;
       showStatusMessage(session);
       break;
     case kLineClosedRule:

@@ -21,9 +21,6 @@ bool lineMayComeBack(const Failure& failure) {
   }
 }
 
-Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state) {
-  return decideRecovery(failure.condition(), site, state, lineMayComeBack(failure));
-}
 
 bool isEarlyStartupSite(FailureSite site) {
   switch (site) {
@@ -35,7 +32,9 @@ bool isEarlyStartupSite(FailureSite site) {
   }
 }
 
-Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& state, bool deviceMayComeBack) {
+namespace {
+
+Recovery decide(ErrorCondition c, FailureSite site, const SessionState& state, bool deviceMayComeBack, bool lineLost) {
   using C = ErrorCondition;
   using S = FailureSite;
   using P = ResumePoint;
@@ -60,6 +59,8 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::BadFileName && site == S::DialingEntryLineOpening) return {8, P::DirectoryRevisePrompt};
   if (site == S::DialingEntryStripTable) return {9, P::DirectoryRevisePrompt};
   if (c == C::DeviceTimeout) return state.printoutActive ? Recovery{10, P::AbandonPrinting} : Recovery{11, P::TerminalLoop};
+  // A line that is gone cannot carry a transfer either: whatever was running ends.
+  if (lineLost) return {kLineLostRule, P::TerminalLoop};
   // Reading the line, the terminal writing a key to it (a transfer that met the read
   // fault first leaves a line whose writes fail), or a text transmission sending or
   // reading between its records: the line is lost.
@@ -102,6 +103,16 @@ Recovery decideRecovery(ErrorCondition c, FailureSite site, const SessionState& 
   if (c == C::FileNotFound && site == S::AltKeysSaveOpening) return {24, P::AltKeysSavePrompt};
   if (c == C::BadFileNumber && state.lineLost) return {kLineClosedRule, P::TerminalLoop};
   return {kNonRecoverableRule, P::ProgramEnd};
+}
+
+}  // namespace
+
+Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state, bool deviceMayComeBack) {
+  return decide(condition, site, state, deviceMayComeBack, false);
+}
+
+Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state) {
+  return decide(failure.condition(), site, state, lineMayComeBack(failure), failure.lineLost());
 }
 
 }  // namespace corvane

@@ -17,7 +17,7 @@ struct Recovery {
 inline constexpr int kNonRecoverableRule = 25;
 // The line stopped answering (unplugged, hung up by the peer): it is closed, instead of
 // every later use of it failing, and tried again every second until it opens (or Alt-H
-// reopens it).
+// reopens it). A transfer on it ends.
 inline constexpr int kLineLostRule = 26;
 // Alt-H or the parameters menu could not reopen the device: the program goes on with
 // the line closed.
@@ -52,6 +52,8 @@ bool lineMayComeBack(const Failure& failure);
 // `deviceMayComeBack`: what lineMayComeBack says of the failure.
 Recovery decideRecovery(ErrorCondition condition, FailureSite site, const SessionState& state,
                         bool deviceMayComeBack = false);
+// For the failure itself: a lost line (Failure::lineLost) loses the line wherever it
+// happens, a transfer's steps included.
 Recovery decideRecovery(const Failure& failure, FailureSite site, const SessionState& state);
 
 }  // namespace corvane

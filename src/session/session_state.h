@@ -80,6 +80,7 @@ struct SessionState : TerminalModes {
   // While the line is lost: its device is away for now (unplugged, in use, not yet
   // permitted) and the terminal loop tries it again every second.
   bool lineAwaited = false;
+  Bytes lineLostText;  // what row 25 says of it meanwhile
   Bytes lineSpec, modemInit;
   CommParams commParams;
   Bytes pacingText;

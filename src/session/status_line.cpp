@@ -92,6 +92,13 @@ void drawStatusLine(Session& session) {
   restoreCursor(session);
 }
 
+void restoreStatusLine(Session& session) {
+  SessionState& st = session.state;
+  if (!st.lineLost || st.lineLostText.empty()) return drawStatusLine(session);
+  st.statusMessage = st.lineLostText;
+  showStatusMessage(session);
+}
+
 void showStatusMessage(Session& session) {
   SessionState& st = session.state;
   if (st.statusMessage.size() > kMessageWidth) st.statusMessage.resize(kMessageWidth);

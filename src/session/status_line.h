@@ -8,6 +8,10 @@ inline constexpr const char* kHelpLineText =
     "^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help";
 
 void drawStatusLine(Session& session);
+// Row 25 once a command that showed its own message there ends: while the line is lost,
+// what the error handler said of it (the user still has to reopen it), otherwise
+// drawStatusLine.
+void restoreStatusLine(Session& session);
 // drawStatusLine without its Alt-key test: the help line (or a blank row) on row 25.
 void drawHelpLine(Session& session);
 // The ten Alt-key fields on row 25, drawn at the cursor's expense (the caller puts

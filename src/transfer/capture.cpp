@@ -13,8 +13,9 @@ namespace {
 constexpr int kDumpRows = 24;
 constexpr int kDumpColumns = 79;
 
+// Nothing goes out on a line that is lost.
 void sendNotice(Session& session, ByteView text) {
-  if (!session.state.messagesOn) return;
+  if (!session.state.messagesOn || session.state.lineLost) return;
   session.line().sendBytes("\a\r");
   session.line().sendLine(text);
 }
@@ -102,7 +103,7 @@ void endCapture(Session& session) {
   session.platform.setBeforeDraw({});
   // What the disk could not take has been reported already; the file is given up.
   closeSlotQuietly(session.captureSlot);
-  drawStatusLine(session);
+  restoreStatusLine(session);
   sendNotice(session, "===FILE RECEIVED===");
 }
 

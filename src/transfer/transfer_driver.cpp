@@ -120,8 +120,10 @@ void Driver::run(TransferProtocol& protocol) {
   bool told = false;  // the protocol has had the time since the last bytes or wake-up
   while (!protocol.finished()) {
     const std::size_t limit = protocol.readLimit();
-    const std::size_t waiting = limit > 0 ? line.pendingCount() : 0;
-    if (waiting > 0) {
+    // Looked at even while the protocol takes nothing: a line lost meanwhile ends the
+    // transfer at once.
+    const std::size_t waiting = line.pendingCount();
+    if (waiting > 0 && limit > 0) {
       protocol.receive(line.receiveBytes(std::min(waiting, limit)), time());
       told = false;
       continue;
@@ -137,16 +139,31 @@ void Driver::run(TransferProtocol& protocol) {
   }
 }
 
+// While a transfer runs, the line counts the loss of its connection (the built-in
+// modem's carrier) as the line lost.
+class CarrierWatch {
+ public:
+  explicit CarrierWatch(SerialLine& line) : line_(line) { line_.watchCarrier(true); }
+  ~CarrierWatch() { line_.watchCarrier(false); }
+  CarrierWatch(const CarrierWatch&) = delete;
+  CarrierWatch& operator=(const CarrierWatch&) = delete;
+
+ private:
+  SerialLine& line_;
+};
+
 // The steps of a send; a failure goes to the error handler, and from there to where it
 // says, except once the send is being cancelled: a line that cannot take the cancel
-// must not bring the terminal loop back to cancel it again.
+// must not bring the terminal loop back to cancel it again. Nor does a line that is
+// lost: there is nobody left to tell, and the send stops there.
 template <class Steps>
 TransferEnd sending(Session& session, const Driver& driver, Steps&& steps) {
   try {
     steps();
   } catch (const Failure& failure) {
     const ResumePoint point = handleFailure(session, failure, FailureSite::ProtocolTransmit);
-    if (!driver.ending() || point != ResumePoint::TerminalLoop) throw Resume{point};
+    const bool over = driver.ending() || session.state.lineLost;
+    if (!over || point != ResumePoint::TerminalLoop) throw Resume{point};
   }
   return driver.whole() ? TransferEnd::Ended : TransferEnd::Stopped;
 }
@@ -160,9 +177,11 @@ void receiveFile(Session& session, const ProtocolKind& kind) {
       kind.receiver(driver, sink, session.state.commParams.speedOrSlowest());
   printLine(session, Bytes("===RECEIVE FILE WITH ") + kind.name + "===");
   printLine(session);
+  const CarrierWatch watch(session.line());
   // A fault on the line goes on with the wait for a block; a full disk cancels from
   // this side, so that the sender stops too. Anything that sends the program back to
-  // the terminal ends the reception, so the capture is ended rather than left half open.
+  // the terminal ends the reception (a line that is lost, among others), so the capture
+  // is ended rather than left half open.
   enum class Next { Start, Resume, Cancel, Over };
   Next next = Next::Start;
   while (next != Next::Over) {
@@ -193,6 +212,7 @@ TransferEnd sendFile(Session& session, const ProtocolKind& kind) {
   RecordFileSource source(session.transmitSlot);
   const std::unique_ptr<TransferProtocol> protocol =
       kind.sender(driver, source, session.state.commParams.speedOrSlowest());
+  const CarrierWatch watch(session.line());
   return sending(session, driver, [&] {
     printLine(session, Bytes("===TRANSMIT FILE WITH ") + kind.name + "===");
     printLine(session);

@@ -277,8 +277,9 @@ void finish(Session& session, ByteView screenText, ByteView notice) {
   closeSlotQuietly(session.transmitSlot);
   // The printer gets its slot back.
   attempt(session, FailureSite::PrinterOutput, ResumePoint::AbandonPrinting, [&] { reopenPrinterSlot(session); });
-  drawStatusLine(session);
-  if (st.messagesOn) session.line().sendBytes(notice);
+  restoreStatusLine(session);
+  // Nothing goes out on a line that is lost.
+  if (st.messagesOn && !st.lineLost) session.line().sendBytes(notice);
 }
 
 void afterProtocol(Session& session, TransferEnd end) {

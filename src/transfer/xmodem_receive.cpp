@@ -25,8 +25,12 @@ constexpr int kStartRetries = 9;
 // would have gone on arriving by then, and the sender is waiting for the answer.
 constexpr long kSettleCharacters = 30;
 constexpr Micros kSettleAtLeast = 100'000;
-// A line that never falls quiet after a bad block is answered all the same after this.
+// A line that never falls quiet after a bad block is answered all the same after this;
+// a sender's cancel that never falls quiet is taken after this.
 constexpr Micros kPurgeAtMost = 3'000'000;
+// During the period after a NAK what arrives is held, up to this, for the next read:
+// a cancel among it is seen at once.
+constexpr std::size_t kHoldAtMost = 4096;
 
 Micros settleTime(long lineSpeed) {
   return std::max(kSettleAtLeast, kSettleCharacters * 10 * 1'000'000 / lineSpeed);
@@ -47,7 +51,7 @@ class Receiver final : public TransferProtocol {
     if (state_ == State::Over) return std::nullopt;
     return deadline_;
   }
-  std::size_t readLimit() const override { return state_ == State::Pausing ? 0 : kAll; }
+  std::size_t readLimit() const override { return state_ == State::Pausing ? kHoldAtMost - held_.size() : kAll; }
   // A full disk: cancelled from this side, so that the sender stops too.
   void cancel(TransferTime) override { receiverCancels(); }
   // A fault on the line: the wait for a block again; what the buffer held stays in it.
@@ -56,9 +60,10 @@ class Receiver final : public TransferProtocol {
 
  private:
   // What the receiver waits for: a batch that may start a block (StartWait), the end of
-  // the period after a NAK, reading nothing meanwhile (Pausing), the rest of a block
-  // (Collecting), the line to fall quiet after a bad block (Purging).
-  enum class State { StartWait, Pausing, Collecting, Purging, Over };
+  // the period after a NAK, holding what arrives for the read after it (Pausing), the
+  // rest of a block (Collecting), the line to fall quiet after a bad block (Purging) or
+  // after the sender's cancel (CancelSettling).
+  enum class State { StartWait, Pausing, Collecting, Purging, CancelSettling, Over };
 
   void read(State state, TransferTime at, Micros longest) {
     state_ = state;
@@ -68,14 +73,24 @@ class Receiver final : public TransferProtocol {
   void waitForStart(TransferTime at);
   void startBatch(ByteView batch, TransferTime at);
   void pause(TransferTime at);
+  void hold(ByteView bytes, TransferTime at);
+  void collected(ByteView bytes, TransferTime at);
+  void considerBuffer(TransferTime at);
   void collect(TransferTime at);
+  void settleCancel(TransferTime at);
+  void cancelSettled(TransferTime at);
   void judge(TransferTime at);
   void judgeBlock(ByteView block, TransferTime at);
   void accept(ByteView data, TransferTime at);
   void refuse(BlockFault fault, TransferTime at);
   void nakBadBlock(TransferTime at);
   void nextBlock(TransferTime at);
+  void clearBuffer() {
+    buffer_.clear();
+    cancel_.reset();
+  }
   void end();
+  void senderCancelled();
   void receiverCancels();
 
   void send(char byte) { host_.send(ByteView(&byte, 1)); }
@@ -90,11 +105,14 @@ class Receiver final : public TransferProtocol {
   const Micros settle_;
   State state_ = State::StartWait;
   Micros deadline_ = 0;  // the read's time limit, or the next look at the period
-  Micros giveUp_ = 0;    // Purging: the NAK goes then, quiet line or not
+  Micros giveUp_ = 0;    // Purging: the NAK goes then, quiet line or not; CancelSettling: the cancel is taken
   TenSecondCycle cycle_;
   int retries_ = 0;
   bool cancelling_ = false;  // the start wait gives up at its next read
   Bytes buffer_;
+  CancelWatch cancel_;  // over the buffer and what was read away after it
+  Bytes held_;          // Pausing: what arrived, for the read after the period
+  CancelWatch heldCancel_;
   int expected_ = 1;
   long record_ = 1;  // the verified blocks so far, plus one
   int errors_ = 0;   // bad blocks since the last good one
@@ -106,17 +124,14 @@ void Receiver::receive(ByteView bytes, TransferTime at) {
       startBatch(bytes, at);
       break;
     case State::Collecting:
-      buffer_.append(bytes);
-      if (buffer_.size() > kCollectUpTo) {
-        judge(at);
-      } else {
-        collect(at);
-      }
+    case State::CancelSettling:
+      collected(bytes, at);
       break;
     case State::Purging:
       // What is left of the bad block goes first, what has come and what is still on
       // its way: a byte of it kept would stand before the resent block and spoil every
       // later one the same way.
+      cancel_.feed(bytes);
       if (at.now < giveUp_) {
         read(State::Purging, at, settle_);
       } else {
@@ -124,6 +139,8 @@ void Receiver::receive(ByteView bytes, TransferTime at) {
       }
       break;
     case State::Pausing:
+      hold(bytes, at);
+      break;
     case State::Over:
       break;
   }
@@ -142,6 +159,9 @@ void Receiver::tick(TransferTime at) {
       break;
     case State::Purging:
       if (at.now >= deadline_) nakBadBlock(at);
+      break;
+    case State::CancelSettling:
+      if (at.now >= deadline_) cancelSettled(at);
       break;
     case State::Over:
       break;
@@ -170,22 +190,21 @@ void Receiver::startBatch(ByteView batch, TransferTime at) {
     receiverCancels();
     return;
   }
-  if (!batch.empty() && (batch[0] == kSoh || batch[0] == kEot || batch[0] == kCan)) {
-    buffer_.append(batch);
-    if (buffer_.size() > kCollectUpTo) {
-      judge(at);
-    } else {
-      collect(at);
-    }
+  CancelWatch watch = cancel_;
+  watch.feed(batch);
+  if (watch.pairSeen() || (!batch.empty() && (batch[0] == kSoh || batch[0] == kEot || batch[0] == kCan))) {
+    collected(batch, at);
     return;
   }
   host_.discardWaiting();
+  cancel_.reset();
   send(kNak);
   state_ = State::Pausing;
   pause(at);
 }
 
-// Nothing is read meanwhile: what arrives waits for the next read.
+// What arrives meanwhile is held for the read at the period's end, but for a cancel,
+// which is taken at once.
 void Receiver::pause(TransferTime at) {
   if (!cycle_.over(at)) {
     deadline_ = cycle_.nextLook(at);
@@ -198,6 +217,48 @@ void Receiver::pause(TransferTime at) {
     cancelling_ = true;
   }
   read(State::StartWait, at, kBatchWait);
+  if (held_.empty()) return;
+  const Bytes batch = std::move(held_);
+  held_.clear();
+  heldCancel_.reset();
+  startBatch(batch, at);
+}
+
+void Receiver::hold(ByteView bytes, TransferTime at) {
+  held_.append(bytes);
+  heldCancel_.feed(bytes);
+  if (!heldCancel_.pairSeen()) return;
+  buffer_.append(held_);
+  cancel_ = heldCancel_;
+  held_.clear();
+  heldCancel_.reset();
+  considerBuffer(at);
+}
+
+void Receiver::collected(ByteView bytes, TransferTime at) {
+  buffer_.append(bytes);
+  cancel_.feed(bytes);
+  considerBuffer(at);
+}
+
+// While what has come ends in the sender's cancel the line must fall quiet before it is
+// taken, as the CANs may be data of a block that more of it follows.
+void Receiver::considerBuffer(TransferTime at) {
+  if (cancel_.standing()) return settleCancel(at);
+  if (buffer_.size() > kCollectUpTo) return judge(at);
+  collect(at);
+}
+
+void Receiver::settleCancel(TransferTime at) {
+  if (state_ != State::CancelSettling) giveUp_ = at.now + kPurgeAtMost;
+  state_ = State::CancelSettling;
+  deadline_ = std::min(at.now + settle_, giveUp_);
+}
+
+// A block that ended in what looked like a cancel is a block all the same.
+void Receiver::cancelSettled(TransferTime at) {
+  if (wholeBlock(buffer_)) return judge(at);
+  senderCancelled();
 }
 
 void Receiver::collect(TransferTime at) {
@@ -206,16 +267,15 @@ void Receiver::collect(TransferTime at) {
 }
 
 void Receiver::judge(TransferTime at) {
+  // Two CANs in a row in what is no block: the sender's cancel, even with bytes after
+  // it (lrzsz interrupted in the middle of a block lets the rest of it follow).
+  if (cancel_.pairSeen() && !wholeBlock(buffer_)) return senderCancelled();
   if (buffer_.size() == kBlockSize) return judgeBlock(buffer_, at);
   // The SOH was lost: the block number comes first.
   if (buffer_.size() == kBlockSize - 1) return judgeBlock(Bytes(1, kSoh) + buffer_, at);
   if (buffer_.size() > kBlockSize) return refuse(BlockFault::Long, at);
   if (buffer_ == Bytes(1, kEot)) return end();
-  if (buffer_ == Bytes(1, kCan)) {
-    state_ = State::Over;
-    host_.report({.kind = Kind::Cancelled, .byPeer = true});
-    return;
-  }
+  if (buffer_ == Bytes(1, kCan)) return senderCancelled();
   if (buffer_.empty()) {
     report(Kind::Timeout);
     host_.discardWaiting();
@@ -231,7 +291,7 @@ void Receiver::judgeBlock(ByteView block, TransferTime at) {
   const auto complement = static_cast<std::uint8_t>(block[2]);
   if ((soh & number & complement) != 0) {
     host_.report({.kind = Kind::BlockRefused, .number = record_, .fault = BlockFault::Header});
-    buffer_.clear();
+    clearBuffer();
     sendAsLine(kNak);
     return waitForStart(at);
   }
@@ -240,7 +300,7 @@ void Receiver::judgeBlock(ByteView block, TransferTime at) {
   if (number == ((expected_ + 255) & 0xFF) && complement == (number ^ 0xFF)) {
     report(Kind::BlockRepeated);
     sendAsLine(kAck);
-    buffer_.clear();
+    clearBuffer();
     return holdForStart(at);
   }
   if (number != expected_) return refuse(BlockFault::Number, at);
@@ -255,7 +315,7 @@ void Receiver::accept(ByteView data, TransferTime at) {
   expected_ = (expected_ + 1) & 0xFF;
   // A failure here leaves the buffer as it was; the reception goes on without it.
   const Bytes block(data);
-  buffer_.clear();
+  clearBuffer();
   sink_.write(block);
   ++record_;
   send(kAck);
@@ -268,18 +328,22 @@ void Receiver::accept(ByteView data, TransferTime at) {
 // at most), then the NAK.
 void Receiver::refuse(BlockFault fault, TransferTime at) {
   host_.report({.kind = Kind::BlockRefused, .number = record_, .fault = fault});
+  // CANs in a whole block refused for its number are its data; only what follows counts.
+  if (cancel_.pairSeen()) cancel_.reset();
   giveUp_ = at.now + kPurgeAtMost;
   read(State::Purging, at, settle_);
 }
 
+// What was read away after the bad block may have been the sender's cancel.
 void Receiver::nakBadBlock(TransferTime at) {
+  if (cancel_.pairSeen()) return senderCancelled();
   send(kNak);
   if (++errors_ >= kErrorLimit) return receiverCancels();
   nextBlock(at);
 }
 
 void Receiver::nextBlock(TransferTime at) {
-  buffer_.clear();
+  clearBuffer();
   if (host_.cancelPressed()) return receiverCancels();
   collect(at);
 }
@@ -289,6 +353,11 @@ void Receiver::end() {
   sink_.end();
   report(Kind::FileEnds);
   send(kAck);
+}
+
+void Receiver::senderCancelled() {
+  state_ = State::Over;
+  host_.report({.kind = Kind::Cancelled, .byPeer = true});
 }
 
 void Receiver::receiverCancels() {

@@ -54,6 +54,7 @@ class Sender final : public TransferProtocol {
   TenSecondCycle cycle_;
   int retries_ = 0;
   bool cancelling_ = false;  // the start wait gives up at its next quiet look
+  CancelWatch cancel_;       // over the answers
   long length_ = 0;
   long blockCounter_ = 0;
   long bytesRead_ = 0;
@@ -77,7 +78,8 @@ void Sender::start(TransferTime at) {
 }
 
 // Only NAK starts the transfer; other bytes are dropped one by one. Waiting for an
-// answer, anything but a lone ACK, NAK or CAN is no answer.
+// answer, anything but a lone ACK, NAK or CAN is no answer, but two CANs in a row, in
+// one batch or across two, are the receiver's cancel.
 void Sender::receive(ByteView bytes, TransferTime at) {
   switch (state_) {
     case State::StartWait:
@@ -87,6 +89,8 @@ void Sender::receive(ByteView bytes, TransferTime at) {
       }
       break;
     case State::AwaitAnswer:
+      cancel_.feed(bytes);
+      if (cancel_.pairSeen()) return receiverCancelled();
       if (bytes.size() == 1 && (bytes[0] == kAck || bytes[0] == kNak || bytes[0] == kCan)) answered(bytes[0], at);
       break;
     case State::Over:

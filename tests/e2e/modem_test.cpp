@@ -289,6 +289,53 @@ TEST_F(Modem, XmodemBothWaysOverTelnet) {
   EXPECT_EQ(got->size() % 128, 0u);
 }
 
+// A host that resets the connection in the middle of an XMODEM transfer, either way:
+// the transfer ends at once with the line lost, never "NO CARRIER" taken for a block;
+// Alt-H opens the line again and the modem takes commands.
+TEST_F(Modem, AHostThatResetsTheConnectionMidTransferLosesTheLine) {
+  const std::string file(6 * 128, 'q');
+  writeFile(dir / "bbs-file.bin", file);
+  writeFile(dir / "OUT.BIN", file);
+  const int port = startPeer({"--send", (dir / "bbs-file.bin").string(), "--reset-after", "3"});
+  startProgram();
+  const auto lineLost = [](const PaneScreen& s) { return s.row(25).find("Line lost: waiting for it to come back") != std::string::npos; };
+  const auto noStrayText = [&] {
+    for (const char* text : {"NO CARRIER", "Short Block", "Long  Block", "Timeout", "Cancelled"})
+      EXPECT_FALSE(pane->screen().contains(text)) << text << "\n" << pane->lastDump();
+  };
+
+  command("ATS6=0DT127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(pane->waitForText("LOOPBACK BBS")) << pane->lastDump();
+  command("send");
+  ASSERT_TRUE(pane->waitForText("Start your XMODEM receive now.")) << pane->lastDump();
+  pane->keys({"M-r"});
+  ASSERT_TRUE(pane->waitForText("   specification:")) << pane->lastDump();
+  command("recv.bin=x");
+  ASSERT_TRUE(pane->waitForText("===RECEIPT OF FILE B:RECV.BIN TERMINATED===")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForScreen(lineLost)) << pane->lastDump();
+  EXPECT_TRUE(pane->screen().contains("<<>>")) << pane->lastDump();
+  EXPECT_TRUE(pane->screen().contains("Received Block # 3 - verified")) << pane->lastDump();
+  noStrayText();
+  EXPECT_EQ(readFile(dir / "RECV.BIN"), file.substr(0, 3 * 128));
+
+  pane->keys({"M-h"});
+  ASSERT_TRUE(pane->waitForScreen([&](const PaneScreen& s) { return !lineLost(s) && s.contains("OK"); }))
+      << pane->lastDump();
+  command("ATS6=0DT127.0.0.1:" + std::to_string(port));
+  ASSERT_TRUE(pane->waitForScreen([](const PaneScreen& s) {
+    return s.contains("LOOPBACK BBS") && !s.contains("===RECEIPT OF FILE");
+  })) << pane->lastDump();
+  command("receive");
+  pane->keys({"M-t"});
+  ASSERT_TRUE(pane->waitForText("   specification:")) << pane->lastDump();
+  command("out.bin=x");
+  ASSERT_TRUE(pane->waitForText("===TRANSMISSION OF FILE B:OUT.BIN TERMINATED===")) << pane->lastDump();
+  ASSERT_TRUE(pane->waitForScreen(lineLost)) << pane->lastDump();
+  EXPECT_TRUE(pane->screen().contains("<<>>")) << pane->lastDump();
+  EXPECT_TRUE(pane->screen().contains("Sending Block # 3 - verified")) << pane->lastDump();
+  noStrayText();
+}
+
 TEST_F(Modem, TalksToDebiansTelnetd) {
   if (!std::filesystem::exists("/usr/sbin/telnetd")) GTEST_SKIP() << "inetutils-telnetd is not installed (scripts/setup)";
   const int port = unusedLoopbackPort();

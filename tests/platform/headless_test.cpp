@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -304,6 +305,50 @@ TEST_F(HeadlessPlatformTest, LineFaultsHappenOnceAndLoseNothing) {
     EXPECT_EQ(conditionOf([&] { line.pendingCount(); }), c);
     EXPECT_EQ(line.pendingCount(), 2u);
   }
+}
+
+// A device that goes away: what came before still comes, then the line fails as lost,
+// once for the queue and at every send; what was scripted for later never comes, and
+// the line opened again works.
+TEST_F(HeadlessPlatformTest, ALostLineGivesWhatCameBeforeItThenFailsAsLost) {
+  SerialLine& line = platform.line();
+  line.openLine("COM1:9600,N,8,1");
+  auto lost = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const Failure& f) {
+      return f.condition() == ErrorCondition::DeviceIoError && f.lineLost();
+    }
+    return false;
+  };
+  remote().deliver(millis(100), "ab");
+  remote().deliver(millis(200), "cd");
+  remote().deliver(millis(300), "ef");
+  remote().loseLineAt(millis(200));
+  EXPECT_EQ(remote().nextDelivery(), millis(100));
+  clock().advanceTo(millis(150));
+  line.sendBytes("x");
+  EXPECT_EQ(line.pendingCount(), 2u);
+  EXPECT_EQ(line.receiveBytes(2), "ab");
+  EXPECT_EQ(remote().nextDelivery(), millis(200)) << "woken for the loss";
+  clock().advanceTo(millis(200));
+  EXPECT_EQ(line.pendingCount(), 2u) << "the bytes of the moment of the loss come first";
+  EXPECT_EQ(line.receiveBytes(2), "cd");
+  EXPECT_TRUE(lost([&] { line.pendingCount(); }));
+  EXPECT_EQ(line.pendingCount(), 0u) << "told once";
+  EXPECT_TRUE(lost([&] { line.sendBytes("y"); }));
+  EXPECT_TRUE(lost([&] { line.sendBytes("y"); }));
+  clock().advanceTo(millis(400));
+  EXPECT_EQ(line.pendingCount(), 0u);
+  EXPECT_EQ(remote().nextDelivery(), std::nullopt);
+  EXPECT_EQ(remote().sentText(), "x");
+
+  line.closeLine();
+  line.openLine("COM1:9600,N,8,1");
+  line.sendBytes("z");
+  EXPECT_EQ(remote().sentText(), "xz");
+  EXPECT_EQ(line.pendingCount(), 0u);
+  EXPECT_EQ(remote().undelivered(), 0u) << "what was to come after the loss is gone";
 }
 
 TEST_F(HeadlessPlatformTest, HandshakeWaitsRunOutUnlessTheOptionsSayNeverWait) {

@@ -36,5 +36,24 @@ TEST(LineByDevice, TheDeviceTextChoosesAndTheOtherLineIsClosed) {
   EXPECT_FALSE(modem.isOpen());
 }
 
+// The carrier watch of a transfer goes to the line in use, and stays with the program's
+// line when the device text changes meanwhile.
+TEST(LineByDevice, TheCarrierWatchGoesToTheLineInUse) {
+  VirtualClock clock;
+  ScriptedSerialLine device(clock), modem(clock);
+  LineByDevice line(device, modem);
+  line.openLine("modem:2400,N,8,1");
+  line.watchCarrier(true);
+  EXPECT_TRUE(modem.carrierWatched());
+  EXPECT_FALSE(device.carrierWatched());
+  line.openLine("/dev/pts/3:9600,N,8,1");
+  EXPECT_FALSE(modem.carrierWatched());
+  EXPECT_TRUE(device.carrierWatched());
+  line.watchCarrier(false);
+  EXPECT_FALSE(device.carrierWatched());
+  line.openLine("modem:2400,N,8,1");
+  EXPECT_FALSE(modem.carrierWatched());
+}
+
 }  // namespace
 }  // namespace corvane

@@ -254,6 +254,101 @@ TEST_F(ModemLineTest, ClosingTheLineHangsUpAndSaysNoCarrierOnceOpenAgain) {
   EXPECT_EQ(receiveUntil("OK\r\n"), "AT\r\r\nOK\r\n") << "said once";
 }
 
+// While a transfer watches the carrier, a host that closes or resets the connection is
+// the line lost: what the host sent before still comes, then the failure, and no
+// "NO CARRIER" among the data; sends fail too, so nothing reaches the modem's commands.
+// Once the watch ends the modem is on-hook and takes commands.
+struct CarrierLossCase {
+  const char* name;
+  bool reset;  // a RST in the middle of an XMODEM block, else a close after "bye"
+};
+
+class ModemCarrierLoss : public ModemLineTest, public ::testing::WithParamInterface<CarrierLossCase> {};
+
+TEST_P(ModemCarrierLoss, WhileWatchedIsTheLineLostAndNoText) {
+  LoopbackTelnetServer::Options options = sending(std::string(1024, 'x'));
+  options.resetAfterBlocks = 2;
+  LoopbackTelnetServer server(options);
+  server.start();
+  open();
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil(LoopbackTelnetServer::Options{}.greeting);
+  line.watchCarrier(true);
+  if (GetParam().reset) {
+    line.sendBytes("send\r");
+    receiveUntil("receive now.\r\n");
+    line.sendBytes("\x15");
+    ASSERT_EQ(receiveCount(132).size(), 132u);
+    line.sendBytes("\x06");
+    ASSERT_EQ(receiveCount(132).size(), 132u);
+    line.sendBytes("\x06");
+  } else {
+    line.sendBytes("bye\r");
+  }
+  std::string after;
+  bool lost = false;
+  const Micros limit = clock.now() + 10'000'000;
+  while (!lost && clock.now() < limit) {
+    try {
+      if (std::size_t n = line.pendingCount()) {
+        after += line.receiveBytes(n);
+        continue;
+      }
+    } catch (const Failure& f) {
+      EXPECT_TRUE(f.lineLost()) << f.what();
+      lost = true;
+      break;
+    }
+    idle.idle(clock.now() + 100'000);
+  }
+  ASSERT_TRUE(lost) << "received: " << after;
+  EXPECT_EQ(after.find("CARRIER"), std::string::npos) << after;
+  if (!GetParam().reset) {
+    // The echo, or what of it came before the close: a close with bytes of ours still
+    // unread by the host goes as a reset, which drops what it had sent.
+    EXPECT_EQ(std::string("bye\r").substr(0, after.size()), after);
+  }
+  EXPECT_EQ(server.seen().resets, GetParam().reset ? 1 : 0);
+  try {
+    line.sendBytes("\x15");
+    ADD_FAILURE() << "a send after the loss went through";
+  } catch (const Failure& f) {
+    EXPECT_TRUE(f.lineLost()) << f.what();
+  }
+  EXPECT_EQ(line.pendingCount(), 0u) << "the loss is told once";
+
+  line.watchCarrier(false);
+  line.sendBytes("AT\r");
+  EXPECT_EQ(receiveUntil("OK\r\n"), "AT\r\r\nOK\r\n") << "on-hook, the modem takes commands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModemCarrierLoss,
+                         ::testing::Values(CarrierLossCase{"HostCloses", false}, CarrierLossCase{"HostResets", true}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// The watch ended before the loss was told (the transfer was over by then): the modem
+// says "NO CARRIER", as it does outside a transfer.
+TEST_F(ModemLineTest, ALossTheWatchDidNotTellIsNoCarrierAfterIt) {
+  LoopbackTelnetServer server({});
+  server.start();
+  open();
+  line.sendBytes(dialTo(server.port()));
+  receiveUntil(LoopbackTelnetServer::Options{}.greeting);
+  line.watchCarrier(true);
+  line.sendBytes("bye\r");
+  const Micros limit = clock.now() + 10'000'000;
+  while (line.connected() && clock.now() < limit) idle.idle(clock.now() + 100'000);
+  ASSERT_FALSE(line.connected());
+  line.watchCarrier(false);
+  const std::string got = receiveUntil("NO CARRIER\r\n");
+  const std::string word = "\r\nNO CARRIER\r\n";
+  ASSERT_GE(got.size(), word.size()) << got;
+  EXPECT_EQ(got.substr(got.size() - word.size()), word);
+  // Before it the echo, or what of it the close let through (see above).
+  const std::string echo = got.substr(0, got.size() - word.size());
+  EXPECT_EQ(std::string("bye\r").substr(0, echo.size()), echo);
+}
+
 TEST_F(ModemLineTest, AKeyDuringTheDialGivesItUp) {
   // A listener that never accepts still completes the handshake; one that is not
   // there refuses. A dial given up needs neither: it ends before any answer.

@@ -161,6 +161,17 @@ void expectFailure(ErrorCondition expected, const std::function<void()>& action)
   }
 }
 
+// A failure that says the line is gone (a DeviceIoError with Failure::lineLost).
+void expectLineLost(const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "no failure, expected the line lost";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.condition(), ErrorCondition::DeviceIoError) << f.what();
+    EXPECT_TRUE(f.lineLost()) << f.what();
+  }
+}
+
 class SerialOnPty : public ::testing::Test {
  protected:
   void open(TermiosSerialLine& which, const std::string& settings) { which.openLine(pty.path() + ":" + settings); }
@@ -521,15 +532,29 @@ TEST_F(SerialOnPty, HangUpIsReportedOnceAfterTheBytesBeforeIt) {
 
   EXPECT_EQ(line.pendingCount(), 4u);
   EXPECT_EQ(line.receiveBytes(4), "last");
-  expectFailure(ErrorCondition::DeviceIoError, [&] { line.pendingCount(); });
+  expectLineLost([&] { line.pendingCount(); });
   // Reported once; the line no longer reads, so an idle wait does not spin on it.
   for (int i = 0; i < 3; ++i) EXPECT_EQ(line.pendingCount(), 0u);
   EXPECT_FALSE(line.wantsInput());
   // Sending to a device that is gone fails, and leaves nothing waiting to be written.
-  expectFailure(ErrorCondition::DeviceIoError, [&] { line.sendBytes("x"); });
+  expectLineLost([&] { line.sendBytes("x"); });
   EXPECT_FALSE(line.wantsOutput());
   line.closeLine();
   EXPECT_FALSE(line.isOpen());
+}
+
+// A peer that cancels and goes (lrzsz's rx interrupted): a send that meets the device
+// gone does not hide the bytes it sent before it went.
+TEST_F(SerialOnPty, AGoneDeviceMetBySendingIsReportedAfterTheBytesBeforeIt) {
+  open();
+  pty.writeToLine("\x18\x18");
+  waitPending(line, 2);
+  pty.closeMaster();
+
+  line.sendBytes("the next block");
+  EXPECT_EQ(line.receiveBytes(2), "\x18\x18");
+  expectLineLost([&] { line.pendingCount(); });
+  EXPECT_EQ(line.pendingCount(), 0u);
 }
 
 TEST(TermiosSerialLine, ClosedLineHasNothingAndRefusesToSend) {

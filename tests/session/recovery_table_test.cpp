@@ -13,6 +13,10 @@ using C = ErrorCondition;
 using S = FailureSite;
 using P = ResumePoint;
 
+// What the failure says of the line: nothing, that it is gone (Failure::lineLost), or
+// that its device is away for now (lineMayComeBack).
+enum class Line { Stays, Gone, Away };
+
 struct Case {
   const char* name;
   C condition;
@@ -20,7 +24,7 @@ struct Case {
   std::function<void(SessionState&)> given;  // the state the failure meets
   int rule;
   P point;
-  bool deviceMayComeBack = false;  // what lineMayComeBack says of the failure
+  Line line = Line::Stays;
 };
 
 void none(SessionState&) {}
@@ -55,6 +59,12 @@ const Case kCases[] = {
     {"IoErrorSendingInACommand", C::DeviceIoError, S::CommandKey, none, 12, P::TerminalLoop},
     {"IoErrorReceivingXmodemGoesOn", C::DeviceIoError, S::IncomingData, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
     {"IoErrorDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, 12, P::ProtocolReceiveGoesOn},
+    // A line that is gone ends a transfer as it ends the terminal's use of it.
+    {"LineGoneDuringXmodemReceive", C::DeviceIoError, S::ProtocolReceive, xmodemReceiving, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneReadDuringXmodemReceive", C::DeviceIoError, S::IncomingData, xmodemReceiving, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneDuringXmodemSend", C::DeviceIoError, S::ProtocolTransmit, none, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneSendingTypedKeys", C::DeviceIoError, S::TerminalLoop, none, kLineLostRule, P::TerminalLoop, Line::Gone},
+    {"LineGoneAtStartupIsStillRule5", C::DeviceIoError, S::LineOpeningAtStartup, none, 5, P::ReinitialiseDefaults, Line::Gone},
     {"QueueOverflow", C::CommBufferOverflow, S::IncomingData, printing, 13, P::TerminalLoop},
     {"PrintBufferTooLong", C::StringTooLong, S::PrintBufferAppend, printing, 14, P::TerminalLoop},
     {"TooLongElsewhereIsNotRecoverable", C::StringTooLong, S::TerminalLoop, none, 25, P::ProgramEnd},
@@ -69,12 +79,12 @@ const Case kCases[] = {
     {"DriveAtDefaultsMarker", C::TooManyFiles, S::DefaultsMarkerReading, none, 20, P::RestartFromDefaults},
     {"DriveWhileCapturing", C::DiskNotReady, S::Capture, capturing, 20, P::RestartFromKeyStrings},
     {"DriveWriteProtectedOnWrite", C::DiskWriteProtected, S::DefaultsFileWriting, none, 20, P::RestartFromKeyStrings},
-    {"LineAtStartupAwayForNowIsWaitedFor", C::DeviceUnavailable, S::LineOpeningAtStartup, none, kLineAwaitedRule, P::TerminalLoop, true},
-    {"FactoryLineAwayForNowIsStillTheExit", C::DeviceUnavailable, S::LineOpeningFactorySettings, none, 5, P::NoSerialPortExit, true},
+    {"LineAtStartupAwayForNowIsWaitedFor", C::DeviceUnavailable, S::LineOpeningAtStartup, none, kLineAwaitedRule, P::TerminalLoop, Line::Away},
+    {"FactoryLineAwayForNowIsStillTheExit", C::DeviceUnavailable, S::LineOpeningFactorySettings, none, 5, P::NoSerialPortExit, Line::Away},
     {"NoFileWhereTheEditorSaves", C::BadFileName, S::DefaultsFileWriting, none, kFileRefusedRule, P::DefaultsEditorDisplay},
     {"NoFileWhereTheDirectoryIs", C::BadFileName, S::DirectoryFile, none, kFileRefusedRule, P::TerminalLoop},
     {"NoFileWhereTheKeyDirectoryReads", C::BadFileName, S::KeyDirectory, none, kFileRefusedRule, P::TerminalLoop},
-    {"LostLineStillAway", C::DeviceUnavailable, S::LineRetry, lineLost, kLineStillAwayRule, P::TerminalLoop, true},
+    {"LostLineStillAway", C::DeviceUnavailable, S::LineRetry, lineLost, kLineStillAwayRule, P::TerminalLoop, Line::Away},
     {"LostLineBackRefusingTheSettings", C::BadFileName, S::LineRetry, lineLost, kLineNotReopenedRule, P::TerminalLoop},
     {"NoAdapterOnHangUpKeepsTheLineClosed", C::DeviceUnavailable, S::HangUp, none, kLineNotReopenedRule, P::TerminalLoop},
     {"ParamsMenuDeviceGone", C::DeviceUnavailable, S::CommParamsReopening, none, kLineNotReopenedRule, P::TerminalLoop},
@@ -104,9 +114,14 @@ TEST_P(RecoveryTable, RuleAndResumePoint) {
   const Case& c = GetParam();
   SessionState state;
   c.given(state);
-  const Recovery got = decideRecovery(c.condition, c.site, state, c.deviceMayComeBack);
+  const Recovery got = c.line == Line::Gone ? decideRecovery(Failure::lineLost("gone"), c.site, state)
+                                             : decideRecovery(c.condition, c.site, state, c.line == Line::Away);
   EXPECT_EQ(got.rule, c.rule);
   EXPECT_EQ(got.point, c.point);
+  if (c.line != Line::Gone) {
+    const Failure failure(c.condition, "failed", c.line == Line::Away ? ENOENT : ENOTTY);
+    EXPECT_EQ(decideRecovery(failure, c.site, state), got) << "the failure as the condition";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRule, RecoveryTable, ::testing::ValuesIn(kCases),

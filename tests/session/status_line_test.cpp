@@ -4,6 +4,7 @@
 
 #include "session/screen_text.h"
 #include "session/session_fixture.h"
+#include "session/error_handler.h"
 
 namespace corvane {
 namespace {
@@ -81,6 +82,22 @@ TEST_F(StatusLine, MessageIsCutTo78AndPaddedOverThePreviousOne) {
   EXPECT_EQ(screen().colours(), normal);
   EXPECT_EQ(cursor(), std::make_pair(10, 5));
   EXPECT_EQ(state().savedRow, 10);
+}
+
+// Row 25 after a command that had its own message there: the lost line's message while
+// the line is lost (whatever the command left in statusMessage), else the help line.
+TEST_F(StatusLine, RestoredRowTellsOfALostLineUntilItIsReopened) {
+  for (const char* text : {kLineLostText, kLineAwaitedText, "Line closed: Alt-H tries again"}) {
+    state().lineLost = true;
+    state().lineLostText = text;
+    state().statusMessage = " Receiving B:X.BIN  (ALT-R to Terminate)";
+    restoreStatusLine(session());
+    EXPECT_EQ(row(25), std::string("\x10") + text);
+    EXPECT_EQ(cursor(), std::make_pair(10, 5));
+  }
+  state().lineLost = false;
+  restoreStatusLine(session());
+  EXPECT_EQ(row(25), " " + kHelp);
 }
 
 TEST_F(StatusLine, InlineMessageStandsAtTheCursorInHighlight) {

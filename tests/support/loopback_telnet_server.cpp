@@ -49,7 +49,7 @@ class LoopbackTelnetServer::Connection {
       if (c == '\r' || c == '\n') {
         if (line == "send") sendFile();
         if (line == "receive") receiveFile();
-        if (line == "bye") return;
+        if (line == "bye" || reset_) return;
         line.clear();
       } else if (line.size() < 80) {
         line += c;
@@ -195,6 +195,10 @@ class LoopbackTelnetServer::Connection {
       for (std::size_t i = 0; i < 128; ++i) sum = static_cast<std::uint8_t>(sum + static_cast<std::uint8_t>(file[at + i]));
       packet += file.substr(at, 128);
       packet += static_cast<char>(sum);
+      if (static_cast<int>(at / 128) == server_.options_.resetAfterBlocks) {
+        sendData(packet.substr(0, packet.size() / 2));
+        return reset();
+      }
       sendData(packet);
       // As a real sender does, a block left unanswered for 10 seconds goes again, ten
       // times at most: a receiver still waiting out a doubled block answers late.
@@ -232,6 +236,7 @@ class LoopbackTelnetServer::Connection {
       }
       if (*b == kCan) return;
       if (*b != kSoh) continue;
+      if (static_cast<int>(file.size() / 128) == server_.options_.resetAfterBlocks) return reset();
       std::string rest;
       while (rest.size() < 131) {
         b = readByte(2000);
@@ -262,8 +267,17 @@ class LoopbackTelnetServer::Connection {
     });
   }
 
+  // The connection goes with a RST: close with a zero linger time (the destructor).
+  void reset() {
+    linger now{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    reset_ = gone_ = true;
+    server_.record([](Seen& s) { ++s.resets; });
+  }
+
   LoopbackTelnetServer& server_;
   int fd_;
+  bool reset_ = false;
   std::string in_;
   std::size_t at_ = 0;
   int state_ = 0;

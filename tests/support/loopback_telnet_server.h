@@ -3,7 +3,8 @@
 // ways), sends an ANSI screen, echoes what it gets, and on the command lines "send"
 // and "receive" transfers a file by XMODEM (checksum) through IAC escaping. "bye"
 // closes the connection. As a raw peer it does none of the telnet part. It can also
-// stay unreachable (connections refused) until it is told to listen.
+// stay unreachable (connections refused) until it is told to listen, and reset the
+// connection in the middle of a transfer.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +22,10 @@ class LoopbackTelnetServer {
     std::string greeting = "\x1b[2J\x1b[H\x1b[1;33;44m LOOPBACK BBS \x1b[0m \x1b[31mred\x1b[32m green\x1b[0m\r\n";
     std::string fileToSend;  // what "send" sends
     bool listenNow = true;   // false: the port is chosen but refuses until listen()
+    // From 0: the transfers reset the connection (TCP RST) once this many blocks have
+    // been acknowledged, "send" after half of the next block, "receive" as the next
+    // block begins.
+    int resetAfterBlocks = -1;
   };
 
   explicit LoopbackTelnetServer(Options options);
@@ -44,6 +49,7 @@ class LoopbackTelnetServer {
     std::string received;          // the XMODEM file received, padding included
     bool receiveDone = false, sendDone = false;
     int connections = 0;
+    int resets = 0;  // connections reset by resetAfterBlocks
   };
   Seen seen() const;
   // Waits up to `ms` milliseconds for `condition` on what was seen.

@@ -1,7 +1,9 @@
 // The loopback telnet server as a program, for the end-to-end tests:
 //   telnet_peer PORT_FILE [--raw] [--listen-after MS] [--send FILE] [--received FILE]
+//               [--reset-after BLOCKS]
 // writes its port to PORT_FILE, refuses connections for MS milliseconds, then serves
-// until SIGTERM; a file received by XMODEM is written to the --received file.
+// until SIGTERM; a file received by XMODEM is written to the --received file; with
+// --reset-after the transfers reset the connection after that many blocks.
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -18,7 +20,9 @@ using corvane::testing::LoopbackTelnetServer;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PORT_FILE [--raw] [--listen-after MS] [--send FILE] [--received FILE]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s PORT_FILE [--raw] [--listen-after MS] [--send FILE] [--received FILE] [--reset-after BLOCKS]\n",
+                 argv[0]);
     return 2;
   }
   LoopbackTelnetServer::Options options;
@@ -29,6 +33,7 @@ int main(int argc, char** argv) {
     if (a == "--raw") options.negotiate = false;
     if (a == "--listen-after" && i + 1 < argc) listenAfter = std::stoi(argv[++i]);
     if (a == "--received" && i + 1 < argc) receivedFile = argv[++i];
+    if (a == "--reset-after" && i + 1 < argc) options.resetAfterBlocks = std::stoi(argv[++i]);
     if (a == "--send" && i + 1 < argc) {
       std::ifstream in(argv[++i], std::ios::binary);
       options.fileToSend.assign(std::istreambuf_iterator<char>(in), {});

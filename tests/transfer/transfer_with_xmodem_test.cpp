@@ -1,6 +1,7 @@
 // The receive and transmit commands around the XMODEM receiver and sender: the capture
 // start and end, and the transmission start and end, that the commands run for them.
 #include "transfer_fixture.h"
+#include "session/error_handler.h"
 
 namespace corvane {
 namespace {
@@ -59,5 +60,57 @@ TEST_F(FileCommandsWithXmodem, ASendAFaultBrokeOffIsCancelledByTheTerminalLoop) 
   EXPECT_FALSE(state().transmitting);
   EXPECT_FALSE(state().transmission);
 }
+// A line lost in the middle of either transfer: the handler's message, the transfer's
+// end, and then the line is lost as it is outside a transfer, the messages' notice
+// included (it cannot go out): waited for while its device is away, and opened again by
+// Alt-H once it is back.
+struct LostDuringCommandCase {
+  const char* name;
+  char command;
+  const char* spec;
+  const char* remoteSends;  // a second after the command
+  const char* ended;
+};
+
+const LostDuringCommandCase kLostDuringCommands[] = {
+    {"Receiving", 'R', "cap.bin=x\r", "", "===RECEIPT OF FILE B:CAP.BIN TERMINATED==="},
+    {"Sending", 'T', "f.txt=x\r", "\x15", "===TRANSMISSION OF FILE B:F.TXT TERMINATED==="},
+};
+
+class LineLostDuringACommand : public FileCommandsWithXmodem,
+                               public ::testing::WithParamInterface<LostDuringCommandCase> {};
+
+TEST_P(LineLostDuringACommand, EndsItAndTheLineStaysLostUntilAltH) {
+  const LostDuringCommandCase& c = GetParam();
+  eightDataBits();
+  state().messagesOn = true;
+  writeFile("F.TXT", std::string(300, 'z'));
+  remote().clearSent();
+  const std::string firstBlock = c.command == 'R' ? block(1, 'a') : std::string(c.remoteSends);
+  deliverIn(seconds(1), firstBlock);
+  const Micros lost = now() + seconds(2);
+  remote().loseLineAt(lost);
+  remote().failDevice("/dev/ttyS0", ErrorCondition::DeviceUnavailable, ENOENT);  // unplugged
+  command(alt(c.command), c.spec);
+  const int fault = rowWith("<<>>"), ended = rowWith(c.ended);
+  ASSERT_GT(fault, 0) << screenDump();
+  EXPECT_GT(ended, fault) << screenDump();
+  EXPECT_FALSE(screenHas("Cancelled")) << screenDump();
+  EXPECT_THAT(row(25), ::testing::HasSubstr(kLineLostText));
+  EXPECT_EQ(sentBetween(lost, now() + 1), "") << "nothing after the loss, no notice either";
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_FALSE(state().captureOn);
+  EXPECT_FALSE(state().transmitting);
+
+  remote().clearDeviceFaults();
+  command(alt('H'));
+  EXPECT_TRUE(platform.line().isOpen());
+  EXPECT_FALSE(state().lineLost);
+  EXPECT_THAT(row(25), ::testing::Not(::testing::HasSubstr("Line lost")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineLostDuringACommand, ::testing::ValuesIn(kLostDuringCommands),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace corvane

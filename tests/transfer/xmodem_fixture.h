@@ -37,6 +37,8 @@ class XmodemFixture : public SessionFixture {
     state().transmission->option = 'X';
   }
 
+ public:
+  // The blocks of a test file, also for tables of cases outside the fixture.
   // The data of block n of a test file: distinct bytes per block and position.
   static std::string blockData(long n) {
     std::string data(xmodem::kDataSize, '\0');
@@ -50,6 +52,7 @@ class XmodemFixture : public SessionFixture {
     return out;
   }
 
+ protected:
   static std::string seq(std::initializer_list<char> bytes) { return std::string(bytes); }
   std::string sent() { return remote().sentText(); }
   // The times (in seconds) at which the program sent `byte`.

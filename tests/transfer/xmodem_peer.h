@@ -2,7 +2,9 @@
 // side of a pseudo-terminal pair, the peer runs behind socat on the master side (on a
 // socketpair of socat's, so lrzsz's exit flush on a terminal costs it no byte). With a
 // noise setting a proxy thread between the master and socat spoils and drops bytes
-// flowing towards one side.
+// flowing towards one side. Either the test makes the pair and keeps the master open
+// (the line never hangs up), or socat makes it and holds the only master: killing socat
+// is then a device that vanishes under the program.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +16,11 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <optional>
+#include <chrono>
+#include <climits>
 #include <cstdint>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,11 +34,20 @@ struct Noise {
   long dropEvery = 0;          // every n-th byte is dropped (0: never)
 };
 
+enum class PtyOwner { Test, Socat };
+
 class XmodemPeer {
  public:
-  // Runs `command` (a shell-free argument text for socat's EXEC) in `dir`.
-  XmodemPeer(const std::string& dir, const std::string& command, std::optional<Noise> noise = std::nullopt)
-      : noise_(noise) {
+  // Runs `command` (a shell command; it should not fork) in `dir`.
+  XmodemPeer(const std::string& dir, const std::string& command, std::optional<Noise> noise = std::nullopt,
+             PtyOwner owner = PtyOwner::Test)
+      : dir_(dir), noise_(noise) {
+    // The shell becomes the peer: its process id is the peer's.
+    const std::string system = "SYSTEM:echo $$ >peer.pid; exec " + command;
+    if (owner == PtyOwner::Socat) {
+      startSocatsPty(system);
+      return;
+    }
     struct termios raw {};
     cfmakeraw(&raw);
     if (openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
@@ -51,8 +65,8 @@ class XmodemPeer {
       if (chdir(dir.c_str()) != 0) _exit(126);
       int log = open("peer.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (log >= 0) dup2(log, 2);
-      const std::string fd = "FD:" + std::to_string(peerEnd), exec = "EXEC:" + command;
-      execlp("socat", "socat", "-b", "8192", fd.c_str(), exec.c_str(), static_cast<char*>(nullptr));
+      const std::string fd = "FD:" + std::to_string(peerEnd);
+      execlp("socat", "socat", "-b", "8192", fd.c_str(), system.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     if (noise_) {
@@ -61,6 +75,7 @@ class XmodemPeer {
     }
   }
   ~XmodemPeer() {
+    if (pid_ > 0 && ownGroup_) kill(-pid_, SIGKILL);  // socat and the peer it started
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -68,8 +83,8 @@ class XmodemPeer {
     stop_ = true;
     if (proxy_.joinable()) proxy_.join();
     if (proxyEnd_ >= 0) close(proxyEnd_);
-    close(master_);
-    close(slave_);
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
   }
   XmodemPeer(const XmodemPeer&) = delete;
   XmodemPeer& operator=(const XmodemPeer&) = delete;
@@ -84,8 +99,52 @@ class XmodemPeer {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   long spoilt() const { return spoilt_; }
+  // The peer's own process id (lrzsz's), once it has started; -1 if it never did.
+  pid_t peerPid() const {
+    for (int tries = 0; tries < 1000; ++tries) {
+      std::ifstream in(dir_ + "/peer.pid");
+      long pid = 0;
+      if (in >> pid && pid > 0) return static_cast<pid_t>(pid);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  // The pseudo-terminal goes with socat (PtyOwner::Socat): the device vanishes.
+  void killSocat() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    exited_ = true;
+  }
 
  private:
+  void startSocatsPty(const std::string& system) {
+    const std::string link = dir_ + "/peer-tty";
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      int log = open("peer.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (log >= 0) dup2(log, 2);
+      // The peer starts once the program has opened the line.
+      const std::string pty = "PTY,link=" + link + ",raw,echo=0,wait-slave";
+      execlp("socat", "socat", "-b", "8192", pty.c_str(), system.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid_, pid_);  // whichever of the two gets there first
+    ownGroup_ = true;
+    char target[PATH_MAX] = {};
+    for (int tries = 0; tries < 1000; ++tries) {
+      const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+      if (n > 0) {
+        slavePath_.assign(target, static_cast<std::size_t>(n));
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    throw std::runtime_error("socat made no pseudo-terminal");
+  }
+
   void runProxy() {
     char buffer[4096];
     long counted = 0;
@@ -135,7 +194,9 @@ class XmodemPeer {
     }
   }
 
+  std::string dir_;
   std::optional<Noise> noise_;
+  bool ownGroup_ = false;
   int master_ = -1, slave_ = -1, proxyEnd_ = -1;
   std::string slavePath_;
   pid_t pid_ = -1;

@@ -68,24 +68,49 @@ TEST(XmodemReceiverProtocol, AsksWaitsAndTakesABlockThenTheEnd) {
   EXPECT_EQ(host.events, (std::vector{Kind::Holding, Kind::BlockAccepted, Kind::Acknowledged, Kind::FileEnds}));
 }
 
-// After a NAK for what was no block the receiver reads nothing until 10 whole seconds of
-// the time of day have turned; then it waits for a block again.
-TEST(XmodemReceiverProtocol, ReadsNothingWhileThePeriodAfterANakRuns) {
+// After a NAK for what was no block the receiver answers nothing until 10 whole seconds
+// of the time of day have turned: what arrives meanwhile is held, and taken as the
+// first read after the period.
+TEST(XmodemReceiverProtocol, HoldsWhatArrivesWhileThePeriodAfterANakRuns) {
   RecordingHost host;
   MemorySink sink;
   const auto receiver = kXmodem.receiver(host, sink, 9600);
   receiver->start(at(0));
   receiver->receive("+++", at(1));
   EXPECT_EQ(host.sent, "\x15\x15");
-  EXPECT_EQ(receiver->readLimit(), 0u);
+  EXPECT_EQ(receiver->deadline(), 9 * kSecond);
+  const Bytes block = xmodem::makeBlock(1, "data");
+  ASSERT_GE(receiver->readLimit(), 2 * block.size());
+  receiver->receive(block, at(5));
+  EXPECT_EQ(host.sent, "\x15\x15");
   EXPECT_EQ(receiver->deadline(), 9 * kSecond);
   receiver->tick(at(9.95));
-  EXPECT_EQ(receiver->readLimit(), 0u);
   EXPECT_EQ(receiver->deadline(), 10 * kSecond);
-  receiver->tick(at(10));
-  EXPECT_EQ(receiver->readLimit(), TransferProtocol::kAll);
-  EXPECT_EQ(receiver->deadline(), 10 * kSecond + ticksToMicros(72));
   EXPECT_EQ(host.sent, "\x15\x15");
+  EXPECT_EQ(sink.data, "");
+  receiver->tick(at(10));
+  EXPECT_EQ(host.sent, "\x15\x15\x06");
+  EXPECT_EQ(sink.data, block.substr(3, 128));
+  EXPECT_EQ(receiver->readLimit(), TransferProtocol::kAll);
+}
+
+// The sender's cancel during that period is not held: it is taken once the line has
+// stayed quiet after it, without waiting for the period's end.
+TEST(XmodemReceiverProtocol, ACancelWhileThePeriodRunsIsTakenOnceTheLineIsQuiet) {
+  RecordingHost host;
+  MemorySink sink;
+  const auto receiver = kXmodem.receiver(host, sink, 9600);
+  receiver->start(at(0));
+  receiver->receive("+++", at(1));
+  receiver->receive("\x18\x18\x18", at(2));
+  receiver->receive("\x08\x08\x08", at(2.5));
+  EXPECT_EQ(receiver->deadline(), 2 * kSecond + 500'000 + 100'000);
+  receiver->tick(at(2.5));
+  EXPECT_FALSE(receiver->finished());
+  receiver->tick(at(2.75));
+  EXPECT_TRUE(receiver->finished());
+  EXPECT_EQ(host.sent, "\x15\x15");
+  EXPECT_EQ(host.events, (std::vector{Kind::Holding, Kind::Cancelled}));
 }
 
 // The terminal loop gives up a send that a failure broke off with a sender made for it.

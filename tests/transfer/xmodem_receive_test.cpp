@@ -10,6 +10,7 @@
 #include "platform/fault_file_system.h"
 #include "platform/scan_codes.h"
 #include "xmodem_fixture.h"
+#include "session/error_handler.h"
 
 namespace corvane {
 namespace {
@@ -46,6 +47,17 @@ TEST_F(XmodemReceive, ThreeGoodBlocksAreWrittenAndAcknowledged) {
   EXPECT_THAT(screenRows(), ::testing::IsSupersetOf({"===RECEIVE FILE WITH XMODEM===", "***Holding for Start...",
                                                      "Received Block # 1 - verified", "Received Block # 2 - verified",
                                                      "Received Block # 3 - verified", "***End of File - verified"}));
+}
+
+// Only while the reception runs does the line count the loss of its connection as the
+// line lost (the built-in modem's carrier).
+TEST_F(XmodemReceive, TheCarrierIsWatchedWhileTheReceptionRuns) {
+  std::vector<bool> watchedAtEachAnswer;
+  remote().setResponder([&](ByteView, Micros) { watchedAtEachAnswer.push_back(remote().carrierWatched()); });
+  deliverEach({block(1), std::string(1, EOT)});
+  receive();
+  EXPECT_EQ(watchedAtEachAnswer, std::vector<bool>(3, true));
+  EXPECT_FALSE(remote().carrierWatched());
 }
 
 TEST_F(XmodemReceive, BlocksArrivingInPiecesAreJoined) {
@@ -377,6 +389,192 @@ TEST_F(XmodemReceive, AFullDiskCancelsFromThisSideAndKeepsWhatWasWritten) {
   faults.clearFaults();
   EXPECT_EQ(received(), blocks(2));
 }
+
+// --- the sender's cancel
+
+// lrzsz's cancel: ten CANs, then ten backspaces that rub them out on a terminal.
+const std::string kLrzszCancel = std::string(10, '\x18') + std::string(10, '\b');
+
+std::string spoiltBlock(long n) {
+  std::string b = XmodemFixture::block(n);
+  b[60] ^= 0x10;
+  return b;
+}
+
+// What the sender sends, at times counted from the start of the reception.
+struct Delivery {
+  Micros at;
+  std::string bytes;
+};
+
+struct SenderCancelCase {
+  const char* name;
+  std::vector<Delivery> deliveries;
+  std::string answers;       // all the receiver sent
+  long blocksWritten;
+  const char* alsoShown;     // a message shown before the cancel, if any
+  Micros takenAfter = millis(100);  // the last delivery to the end
+};
+
+// Two CANs in a row, wherever they come, are the sender's cancel, without an answer, and
+// never judged a short or long block: taken once the line has stayed quiet after the
+// last of them for the settle time (100 ms at 9600 bit/s); with other bytes after them,
+// as what was to be a block is judged.
+const SenderCancelCase kSenderCancels[] = {
+    {"LrzszsBetweenBlocks", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2)},
+                             {millis(300), kLrzszCancel}}, "\x15\x06\x06", 2, nullptr},
+    {"TwoCansBetweenBlocks", {{millis(100), XmodemFixture::block(1)}, {millis(200), "\x18\x18"}}, "\x15\x06", 1, nullptr},
+    {"BeforeTheFirstBlock", {{millis(100), "\x18\x18\x18"}}, "\x15", 0, nullptr},
+    {"InTheMiddleOfABlock", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2).substr(0, 60)},
+                             {millis(250), kLrzszCancel}}, "\x15\x06", 1, nullptr},
+    // Where the partial block and the cancel add up to a block's length or more.
+    {"AfterMostOfABlock", {{millis(100), XmodemFixture::block(1)},
+                           {millis(200), XmodemFixture::block(2).substr(0, 125) + kLrzszCancel}}, "\x15\x06", 1, nullptr},
+    {"AsABurstLongerThanABlock", {{millis(100), XmodemFixture::block(1)}, {millis(200), std::string(300, '\x18')}},
+     "\x15\x06", 1, nullptr},
+    // The first read ends in one CAN, the second begins with the other.
+    {"SplitAcrossTwoReads", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2).substr(0, 50) + "\x18"},
+                             {millis(250), "\x18\b\b"}}, "\x15\x06", 1, nullptr},
+    // Nothing is answered during the period after a NAK, but the cancel is taken at once.
+    {"WhileThePeriodAfterANakRuns", {{millis(100), "+++"}, {seconds(3), kLrzszCancel}}, "\x15\x15", 0, nullptr},
+    // The rest of a bad block, read away before its NAK, turns out to be the cancel.
+    {"WhileABadBlockIsReadAway", {{millis(100), XmodemFixture::block(1)}, {millis(200), spoiltBlock(2)},
+                                  {millis(250), kLrzszCancel}}, "\x15\x06", 1, "**Checksum Error in # 2"},
+    // lrzsz interrupted while writing a block: the rest of the block follows its cancel.
+    {"WithTheRestOfTheBlockAfterIt", {{millis(100), XmodemFixture::block(1)},
+                                      {millis(200), XmodemFixture::block(2).substr(0, 60) + kLrzszCancel},
+                                      {millis(210), XmodemFixture::block(2).substr(60)}}, "\x15\x06", 1, nullptr, 0},
+    // A few bytes after it: judged once the line has been quiet for the 4 seconds of a read.
+    {"WithAFewBytesAfterIt", {{millis(100), XmodemFixture::block(1)}, {millis(200), "\x18\x18xy"}}, "\x15\x06", 1,
+     nullptr, ticksToMicros(72)},
+};
+
+class XmodemSenderCancel : public XmodemReceive, public ::testing::WithParamInterface<SenderCancelCase> {};
+
+TEST_P(XmodemSenderCancel, EndsTheReceptionOnceTheLineIsQuiet) {
+  const SenderCancelCase& c = GetParam();
+  for (const Delivery& d : c.deliveries) remote().deliver(d.at, d.bytes);
+  receive();
+  EXPECT_EQ(now(), c.deliveries.back().at + c.takenAfter);
+  EXPECT_EQ(sent(), c.answers);
+  const std::string screen = screenText();
+  EXPECT_THAT(screen, HasSubstr("***Cancelled by Transmitter"));
+  EXPECT_THAT(screen, Not(HasSubstr("Short Block")));
+  EXPECT_THAT(screen, Not(HasSubstr("Long  Block")));
+  EXPECT_THAT(screen, Not(HasSubstr("Timeout")));
+  if (c.alsoShown) {
+    EXPECT_THAT(screen, HasSubstr(c.alsoShown));
+  }
+  EXPECT_EQ(received(), blocks(c.blocksWritten));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemSenderCancel, ::testing::ValuesIn(kSenderCancels),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// In a block's data two CANs are data: a block that carries them is a block, also one
+// whose last bytes look just like a cancel.
+struct CansAsDataCase {
+  const char* name;
+  std::string data;
+};
+
+std::string dataWithCans(std::size_t at) {
+  std::string data = XmodemFixture::blockData(2);
+  data.replace(at, 2, "\x18\x18");
+  return data;
+}
+
+// Data ending in CAN CAN whose checksum is a CAN as well.
+std::string dataEndingLikeACancel() {
+  std::string data = XmodemFixture::blockData(2);
+  data.replace(126, 2, "\x18\x18");
+  data[0] = 0;
+  data[0] = static_cast<char>(0x18 - xmodem::checksum(data));
+  return data;
+}
+
+const CansAsDataCase kCansAsData[] = {
+    {"InTheMiddle", dataWithCans(40)},
+    {"AtTheStart", dataWithCans(0)},
+    {"AtTheEndWithACanForChecksum", dataEndingLikeACancel()},
+};
+
+class XmodemCansAsData : public XmodemReceive, public ::testing::WithParamInterface<CansAsDataCase> {};
+
+TEST_P(XmodemCansAsData, AreWrittenWithTheirBlock) {
+  const std::string block2 = xmodem::makeBlock(2, GetParam().data);
+  if (std::string(GetParam().name) == "AtTheEndWithACanForChecksum") {
+    ASSERT_EQ(block2.back(), CAN);
+  }
+  deliverEach({block(1), block2, std::string(1, EOT)}, millis(300));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, ACK, ACK}));
+  EXPECT_THAT(screenText(), Not(HasSubstr("Cancelled")));
+  EXPECT_EQ(received(), blockData(1) + GetParam().data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemCansAsData, ::testing::ValuesIn(kCansAsData),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Nor are they a cancel in a whole block refused for its number: it is asked for again.
+TEST_F(XmodemReceive, CansInTheDataOfAWronglyNumberedBlockAreNoCancel) {
+  remote().deliver(millis(100), block(1));
+  remote().deliver(millis(200), xmodem::makeBlock(3, dataWithCans(40)));
+  remote().deliver(millis(400), block(2));
+  remote().deliver(millis(500), std::string(1, EOT));
+  receive();
+  EXPECT_EQ(sent(), seq({NAK, ACK, NAK, ACK, ACK}));
+  EXPECT_THAT(screenText(), HasSubstr("**Block # Error in # 2"));
+  EXPECT_THAT(screenText(), Not(HasSubstr("Cancelled")));
+  EXPECT_EQ(received(), blocks(2));
+}
+
+// --- the line lost
+
+struct LostLineCase {
+  const char* name;
+  std::vector<Delivery> deliveries;
+  Micros lostAt;
+  std::string answers;  // all the receiver sent: nothing after the loss
+  long blocksWritten;
+};
+
+const LostLineCase kLostLines[] = {
+    // Found at the look at the line that wakes for it.
+    {"WhileABlockIsWaitedFor", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2)}},
+     seconds(1), "\x15\x06\x06", 2},
+    {"InTheMiddleOfABlock", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2).substr(0, 60)}},
+     millis(300), "\x15\x06", 1},
+    // The answer to the block that came last is the first thing that fails.
+    {"AsTheAnswerGoesOut", {{millis(100), XmodemFixture::block(1)}, {millis(200), XmodemFixture::block(2)}},
+     millis(200), "\x15\x06", 2},
+    {"WhileTheStartIsHeldFor", {}, seconds(2), "\x15", 0},
+    {"WhileThePeriodAfterANakRuns", {{millis(100), "+++"}}, seconds(5), "\x15\x15", 0},
+};
+
+class XmodemLineLost : public XmodemReceive, public ::testing::WithParamInterface<LostLineCase> {};
+
+TEST_P(XmodemLineLost, EndsTheReceptionAtOnceAndTheLineIsLost) {
+  const LostLineCase& c = GetParam();
+  for (const Delivery& d : c.deliveries) remote().deliver(d.at, d.bytes);
+  remote().deliver(c.lostAt + seconds(1), block(c.blocksWritten + 1));  // never comes
+  remote().loseLineAt(c.lostAt);
+  pressIn(c.lostAt + seconds(60), Key::scan(scan::AltR));  // a reception that goes on is given up
+  receive();
+  EXPECT_EQ(now(), c.lostAt);
+  EXPECT_EQ(sent(), c.answers);
+  const std::string screen = screenText();
+  EXPECT_THAT(screen, HasSubstr("<<>>"));
+  EXPECT_THAT(screen, Not(HasSubstr("Cancelled")));
+  EXPECT_THAT(screen, Not(HasSubstr("Timeout")));
+  EXPECT_THAT(row(25), HasSubstr(kLineLostText));
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_FALSE(platform.line().isOpen());
+  EXPECT_EQ(received(), blocks(c.blocksWritten));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemLineLost, ::testing::ValuesIn(kLostLines),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include "platform/scan_codes.h"
 #include "session/resume.h"
 #include "xmodem_fixture.h"
+#include "session/error_handler.h"
 
 namespace corvane {
 namespace {
@@ -69,6 +70,16 @@ INSTANTIATE_TEST_SUITE_P(Lengths, XmodemSendFile,
                                            FileCase{"OneRecord", 128, 1}, FileCase{"TwoRecords", 256, 2},
                                            FileCase{"ThreeHundred", 300, 3}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(XmodemSend, TheCarrierIsWatchedWhileTheSendRuns) {
+  std::vector<bool> watchedAtEachSend;
+  remote().setResponder([&](ByteView, Micros) { watchedAtEachSend.push_back(remote().carrierWatched()); });
+  startTransmission(content(10));
+  answer({NAK, ACK, ACK});
+  EXPECT_EQ(send(), TransferEnd::Ended);
+  EXPECT_EQ(watchedAtEachSend, std::vector<bool>(2, true));
+  EXPECT_FALSE(remote().carrierWatched());
+}
 
 TEST_F(XmodemSend, The300ByteFileEndsWith44BytesAnd84Nuls) {
   const std::string file = content(300);
@@ -204,6 +215,74 @@ TEST_P(XmodemSendCancelKey, CancelsWithCanAndOtherKeysDoNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, XmodemSendCancelKey, ::testing::Values(scan::AltR, scan::AltT),
                          [](const auto& c) { return c.param == scan::AltR ? "AltR" : "AltT"; });
+
+// Where an answer is waited for, two CANs in a row are the receiver's cancel, whatever
+// else comes with them: the send stops at once, with nothing more sent.
+struct ReceiverCancelCase {
+  const char* name;
+  std::vector<std::string> answers;  // after the start and the first block's ACK, 100 ms apart
+};
+
+const ReceiverCancelCase kReceiverCancels[] = {
+    {"TwoCans", {"\x18\x18"}},
+    {"Lrzszs", {std::string(10, '\x18') + std::string(10, '\b')}},
+    {"AfterOtherBytes", {"C\r\x18\x18"}},
+    {"SplitAcrossTwoReads", {"\r\x18", "\x18\r"}},
+};
+
+class XmodemReceiverCancel : public XmodemSend, public ::testing::WithParamInterface<ReceiverCancelCase> {};
+
+TEST_P(XmodemReceiverCancel, StopsTheSendAtOnce) {
+  startTransmission(content(1000));
+  answer({NAK, ACK});
+  Micros at = now() + millis(200);
+  for (const std::string& a : GetParam().answers) remote().deliver(at += millis(100), a);
+  EXPECT_EQ(send(), TransferEnd::Stopped);
+  EXPECT_EQ(now(), at);
+  EXPECT_EQ(sent(), blocksOf(content(1000)).substr(0, 2 * 132));
+  EXPECT_THAT(screenText(), HasSubstr("***Cancelled by Receiver"));
+  EXPECT_THAT(screenText(), ::testing::Not(HasSubstr("Re-sending")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemReceiverCancel, ::testing::ValuesIn(kReceiverCancels),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// A lost line ends the send where it is: the handler's message, the line lost, and no
+// CAN nor cancel from the terminal loop afterwards, as nothing can reach the receiver.
+struct SendLineLostCase {
+  const char* name;
+  std::vector<char> answers;  // 100 ms apart
+  Micros lostAt;
+  int blocksSent;
+};
+
+const SendLineLostCase kSendLinesLost[] = {
+    {"WhileTheStartIsWaitedFor", {}, seconds(3), 0},
+    {"WhileAnAnswerIsWaitedFor", {xmodem::kNak, xmodem::kAck}, seconds(1), 2},
+    // The block that answers the ACK is the first thing that fails.
+    {"AsTheNextBlockGoesOut", {xmodem::kNak, xmodem::kAck}, millis(200), 1},
+};
+
+class XmodemSendLineLost : public XmodemSend, public ::testing::WithParamInterface<SendLineLostCase> {};
+
+TEST_P(XmodemSendLineLost, EndsTheSendAtOnceAndTheLineIsLost) {
+  const SendLineLostCase& c = GetParam();
+  startTransmission(content(1000));
+  answer(c.answers);
+  remote().loseLineAt(c.lostAt);
+  pressIn(c.lostAt + seconds(60), Key::scan(scan::AltT));  // a send that goes on is given up
+  EXPECT_EQ(send(), TransferEnd::Stopped);
+  EXPECT_EQ(now(), c.lostAt);
+  EXPECT_EQ(sent(), blocksOf(content(1000)).substr(0, c.blocksSent * 132));
+  EXPECT_THAT(screenText(), HasSubstr("<<>>"));
+  EXPECT_THAT(screenText(), ::testing::Not(HasSubstr("Cancelled")));
+  EXPECT_THAT(row(25), HasSubstr(kLineLostText));
+  EXPECT_TRUE(state().lineLost);
+  EXPECT_FALSE(platform.line().isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmodemSendLineLost, ::testing::ValuesIn(kSendLinesLost),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // The handler sends the program to the terminal loop, which then cancels the transfer.
 TEST_F(XmodemSend, ALineFailureGoesToTheTerminalLoopWhichCancels) {

@@ -62,8 +62,14 @@ std::size_t ScriptedSerialLine::undelivered() const {
 }
 
 std::optional<Micros> ScriptedSerialLine::nextDelivery() const {
-  if (script_.empty() || !wantsInput()) return std::nullopt;
-  return script_.begin()->first;
+  if (!open_) return std::nullopt;
+  // The program is woken for the loss, to find it at its next look at the queue.
+  std::optional<Micros> next;
+  if (lostAt_ && !lossTold_ && *lostAt_ > clock_.now()) next = lostAt_;
+  if (script_.empty() || !wantsInput()) return next;
+  const Micros first = script_.begin()->first;
+  if (lostAt_ && first > *lostAt_) return next;
+  return next ? std::min(*next, first) : first;
 }
 
 Bytes ScriptedSerialLine::sentText() const {
@@ -98,6 +104,11 @@ void ScriptedSerialLine::closeLine() {
   if (!open_) return;
   open_ = false;
   queue_.clear();
+  if (lost()) {
+    script_.erase(script_.upper_bound(*lostAt_), script_.end());
+    lostAt_.reset();
+    lossTold_ = false;
+  }
   // What was still going out is not taken back from sent(), but the line is free.
   transmitRun_ = {clock_.now(), 0};
   record(LineEvent::Kind::Close);
@@ -109,6 +120,7 @@ void ScriptedSerialLine::requireOpen(const char* what) const {
 
 void ScriptedSerialLine::sendBytes(ByteView bytes) {
   requireOpen("send");
+  if (lost()) failLineLost("scripted line lost: write");
   if (auto c = take(nextSendFault_)) fail(*c, "scripted send failure");
   for (auto [up, waitMs] : {std::pair{cts_, spec_->ctsWaitMs}, std::pair{dsr_, spec_->dsrWaitMs}}) {
     if (up || waitMs == 0) continue;
@@ -130,6 +142,10 @@ void ScriptedSerialLine::sendBytes(ByteView bytes) {
 std::size_t ScriptedSerialLine::pendingCount() {
   if (auto c = take(nextPendingFault_)) fail(*c, "scripted receive failure");
   service();
+  if (lost() && !lossTold_ && queue_.empty() && (script_.empty() || script_.begin()->first > *lostAt_)) {
+    lossTold_ = true;
+    failLineLost("scripted line lost: the device hung up");
+  }
   return queue_.size();
 }
 
@@ -155,7 +171,8 @@ void ScriptedSerialLine::service() { serviceCount(); }
 
 std::size_t ScriptedSerialLine::serviceCount() {
   std::size_t moved = 0;
-  while (open_ && !script_.empty() && script_.begin()->first <= clock_.now()) {
+  while (open_ && !script_.empty() && script_.begin()->first <= clock_.now() &&
+         !(lostAt_ && script_.begin()->first > *lostAt_)) {
     Bytes& bytes = script_.begin()->second;
     std::size_t taken = queue_.push(bytes);
     moved += taken;

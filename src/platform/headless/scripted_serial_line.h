@@ -107,6 +107,14 @@ class ScriptedSerialLine : public SerialLine {
   void failNextOpen(ErrorCondition c) { nextOpenFault_ = c; }
   void failNextSend(ErrorCondition c) { nextSendFault_ = c; }
   void failNextPending(ErrorCondition c) { nextPendingFault_ = c; }
+  // The device goes away at `at` (unplugged, its far end closed), as a tty that hangs
+  // up: bytes scripted up to then still arrive, and once they have been taken the next
+  // look at the queue fails as the line lost (Failure::lineLost), once; from `at` on
+  // every send fails so. Bytes scripted for later never come. Closing the line ends it:
+  // the line opened again works.
+  void loseLineAt(Micros at) { lostAt_ = at; }
+  // Whether the program watches the carrier now (a transfer runs); a tty has none to lose.
+  bool carrierWatched() const { return carrierWatched_; }
 
   // --- what the program did
   const std::vector<LineEvent>& events() const { return events_; }
@@ -129,6 +137,7 @@ class ScriptedSerialLine : public SerialLine {
   bool transmitterEmpty() override { return clock_.now() >= endOf(transmitRun_); }
   void sendBreak() override;
   void set450() override;
+  void watchCarrier(bool on) override { carrierWatched_ = on; }
   int descriptor() const override { return -1; }
   bool wantsInput() const override { return open_ && queue_.freeSpace() > 0; }
   bool wantsOutput() const override { return false; }
@@ -171,6 +180,10 @@ class ScriptedSerialLine : public SerialLine {
   };
   std::map<std::string, DeviceFault> deviceFaults_;
   std::optional<ErrorCondition> nextOpenFault_, nextSendFault_, nextPendingFault_;
+  std::optional<Micros> lostAt_;
+  bool lossTold_ = false;
+  bool carrierWatched_ = false;
+  bool lost() const { return lostAt_ && clock_.now() >= *lostAt_; }
   std::vector<LineEvent> events_;
   std::vector<SentByte> sent_;
 };

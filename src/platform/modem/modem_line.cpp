@@ -17,6 +17,7 @@ namespace corvane {
 namespace {
 
 constexpr Micros kSecond = 1'000'000;
+constexpr const char* kCarrierLost = "the built-in modem lost the carrier: the host closed the connection";
 
 struct DialTarget {
   std::string host, port;
@@ -87,6 +88,7 @@ void ModemLine::closeLine() {
   toProgram_.clear();
   commandLine_.clear();
   sawA_ = false;
+  carrierLoss_ = CarrierLoss::None;
   // Dropping DTR hangs up; the modem's word for it arrives once the port is open again.
   if (phase_ != Phase::Idle) {
     dropConnection();
@@ -100,6 +102,8 @@ void ModemLine::requireOpen(const char* operation) const {
 
 void ModemLine::sendBytes(ByteView bytes) {
   requireOpen("send");
+  // What a transfer sends after the carrier is gone must not reach the modem's commands.
+  if (carrierLoss_ != CarrierLoss::None) failLineLost(kCarrierLost);
   if (bytes.empty()) return;
   Bytes masked(bytes);
   for (char& c : masked) c &= dataMask_;
@@ -121,7 +125,20 @@ void ModemLine::sendBytes(ByteView bytes) {
 std::size_t ModemLine::pendingCount() {
   if (!open_) return 0;
   pump();
+  // The loss comes after every byte the host sent before it.
+  if (carrierLoss_ == CarrierLoss::Untold && queue_.empty() && toProgram_.empty()) {
+    carrierLoss_ = CarrierLoss::Told;
+    failLineLost(kCarrierLost);
+  }
   return queue_.size();
+}
+
+void ModemLine::watchCarrier(bool on) {
+  watchingCarrier_ = on;
+  if (on) return;
+  // The transfer ended before it heard of the loss: the modem's word, as outside one.
+  if (carrierLoss_ == CarrierLoss::Untold && open_) result(ModemResult::NoCarrier);
+  carrierLoss_ = CarrierLoss::None;
 }
 
 Bytes ModemLine::receiveBytes(std::size_t n) {
@@ -456,7 +473,14 @@ void ModemLine::writePeer() {
 
 void ModemLine::peerGone() {
   dropConnection();
-  result(ModemResult::NoCarrier);
+  if (!watchingCarrier_) {
+    result(ModemResult::NoCarrier);
+    return;
+  }
+  // In a transfer the line is lost: nothing the program sent is left to be taken for
+  // commands, and no result joins the data.
+  fromProgram_.clear();
+  carrierLoss_ = CarrierLoss::Untold;
 }
 
 void ModemLine::dropConnection() {

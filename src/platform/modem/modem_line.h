@@ -3,6 +3,9 @@
 // line's speed, as between a real modem and its serial port. The modem outlives the
 // line: closing the line drops DTR, which hangs up, and the modem says "NO CARRIER"
 // once the line is open again, as a real one would into a port just reopened.
+// A host that closes the connection: "NO CARRIER", and the modem is on-hook, taking
+// commands again; while the carrier is watched (a transfer runs) the line is lost
+// instead, and no text joins the data.
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -62,6 +65,7 @@ class ModemLine final : public SerialLine, private ModemActions {
   bool transmitterEmpty() override;
   void sendBreak() override;
   void set450() override;
+  void watchCarrier(bool on) override;
 
   int descriptor() const override;
   bool wantsInput() const override;
@@ -137,6 +141,12 @@ class ModemLine final : public SerialLine, private ModemActions {
   TelnetCodec telnet_;  // with what waits for the peer
   Micros forPeerSince_ = 0;
   bool peerBlocked_ = false;  // the socket refused the last write
+
+  // The host closed the connection while the carrier was watched: not yet failed
+  // (Untold), or failed by pendingCount (Told); sends fail either way.
+  enum class CarrierLoss : std::uint8_t { None, Untold, Told };
+  bool watchingCarrier_ = false;
+  CarrierLoss carrierLoss_ = CarrierLoss::None;
 
   // "+++": the escape characters seen after a guard time of silence, and when.
   int escapeCount_ = 0;
