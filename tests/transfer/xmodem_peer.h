@@ -1,10 +1,12 @@
 // lrzsz as the far end of an XMODEM transfer: the program under test gets the slave
-// side of a pseudo-terminal pair, the peer runs behind socat on the master side (on a
-// socketpair of socat's, so lrzsz's exit flush on a terminal costs it no byte). With a
-// noise setting a proxy thread between the master and socat spoils and drops bytes
-// flowing towards one side. Either the test makes the pair and keeps the master open
-// (the line never hangs up), or socat makes it and holds the only master: killing socat
-// is then a device that vanishes under the program.
+// side of a pseudo-terminal pair. Either the test makes the pair and keeps the master
+// open (the line never hangs up): the peer then runs on a socketpair (so lrzsz's exit
+// flush on a terminal costs it no byte), and a proxy thread carries the bytes between
+// the socketpair and the master, every one of them up to the peer's end (socat in
+// between could drop the last bytes of a peer that exits, its cancel say), spoiling and
+// dropping bytes flowing towards one side with a noise setting. Or socat makes the pair
+// and holds the only master: killing socat is then a device that vanishes under the
+// program.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -52,27 +54,24 @@ class XmodemPeer {
     cfmakeraw(&raw);
     if (openpty(&master_, &slave_, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
     slavePath_ = ttyname(slave_);
-    int peerEnd = master_;
-    if (noise_) {
-      int pair[2];
-      if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) throw std::runtime_error("socketpair");
-      proxyEnd_ = pair[0];
-      peerEnd = pair[1];
-    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
+    proxyEnd_ = pair[0];
+    const int peerEnd = pair[1];
+    const std::string shell = "echo $$ >peer.pid; exec " + command;
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
       if (chdir(dir.c_str()) != 0) _exit(126);
       int log = open("peer.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (log >= 0) dup2(log, 2);
-      const std::string fd = "FD:" + std::to_string(peerEnd);
-      execlp("socat", "socat", "-b", "8192", fd.c_str(), system.c_str(), static_cast<char*>(nullptr));
+      dup2(peerEnd, 0);
+      dup2(peerEnd, 1);
+      execl("/bin/sh", "sh", "-c", shell.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (noise_) {
-      close(peerEnd);
-      proxy_ = std::thread([this] { runProxy(); });
-    }
+    close(peerEnd);
+    proxy_ = std::thread([this] { runProxy(); });
   }
   ~XmodemPeer() {
     if (pid_ > 0 && ownGroup_) kill(-pid_, SIGKILL);  // socat and the peer it started
@@ -162,7 +161,7 @@ class XmodemPeer {
           continue;
         }
         std::string out;
-        const bool noisy = (i == 1) == noise_->towardsProgram;
+        const bool noisy = noise_ && (i == 1) == noise_->towardsProgram;
         for (ssize_t k = 0; k < n; ++k) {
           char c = buffer[k];
           if (noisy) {
@@ -182,10 +181,12 @@ class XmodemPeer {
       }
     }
   }
-  static void writeAll(int fd, const std::string& bytes) {
+  // To the socketpair as send() without SIGPIPE: a peer that has gone just ends it.
+  void writeAll(int fd, const std::string& bytes) const {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+      ssize_t n = fd == proxyEnd_ ? send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                                  : write(fd, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
         done += static_cast<std::size_t>(n);
       } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
