@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane_version.h"
+#include "terminfo_source.h"
 #include "platform/bytes.h"
 #include "platform/session_log.h"
 #include "platform/settings_home.h"
@@ -34,7 +35,10 @@ constexpr std::size_t kMaxDeviceLength = 200;
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
 constexpr const char* kShortOptions = "-:b:f:C:hV";
 // Long options without a letter.
-enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption };
+enum : int {
+  kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption,
+  kTerminfoOption,
+};
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
@@ -47,6 +51,7 @@ const option kLongOptions[] = {
     {"log-timestamps", no_argument, nullptr, kLogTimestampsOption},
     {"flow", required_argument, nullptr, kFlowOption},
     {"where", no_argument, nullptr, kWhereOption},
+    {"terminfo", no_argument, nullptr, kTerminfoOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -206,6 +211,12 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kRemotePrintLimitOption:
         out.settings.remotePrintLimit = byteCountFor(optarg);
         break;
+      case kTerminfoOption:
+        if (!edition.emulation) throw Refusal{"--terminfo: this edition reads no escape sequences (TERM=dumb fits it)"};
+        out = CommandLine{};
+        out.exitStatus = 0;
+        out.message = kTerminfoSource;
+        return;
       case 'h':
       case 'V':
         // Answered at once; nothing else given counts.
@@ -263,7 +274,10 @@ std::string usageText(const Edition& edition) {
          "                       how much the remote side may print in a run (print\n"
          "                       screens and printer echo it switches on): " +
          std::to_string(kDefaultRemotePrintLimit) + "\n"
-         "                       unless given, 0 for no limit\n"
+         "                       unless given, 0 for no limit\n" +
+         (edition.emulation ? "      --terminfo       show the terminfo entries of the emulations and exit,\n"
+                              "                       for the far side: " + name + " --terminfo | tic -x -\n"
+                            : std::string()) +
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
          "\n"

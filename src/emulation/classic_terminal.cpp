@@ -10,10 +10,10 @@ namespace corvane {
 
 namespace {
 
-// The codes acted on here rather than written as the console writes them: CR, LF, BS,
-// and ESC where a terminal type reads sequences.
+// The codes acted on here rather than written as the console writes them: CR, LF, FF,
+// BS, and ESC where a terminal type reads sequences.
 constexpr std::uint32_t controlStops(bool escapes) {
-  return 1u << kReturn | 1u << kLineFeed | 1u << kBackspace | (escapes ? 1u << kEscape : 0u);
+  return 1u << kReturn | 1u << kLineFeed | 1u << kFormFeed | 1u << kBackspace | (escapes ? 1u << kEscape : 0u);
 }
 
 // Graphics characters in place of the run of text at the start of `text`: how many
@@ -52,6 +52,10 @@ void ClassicTerminal::receive(ByteView bytes) {
         continue;
       case kLineFeed:
         lineFeed(screen);
+        ++i;
+        continue;
+      case kFormFeed:
+        formFeed(screen);
         ++i;
         continue;
       case kBackspace:

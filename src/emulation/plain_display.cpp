@@ -19,8 +19,13 @@ void PlainDisplay::receive(ByteView bytes) {
       ++i;
       continue;
     }
+    if (c == kFormFeed) {
+      formFeed(screen);
+      ++i;
+      continue;
+    }
     std::size_t end = i + 1;
-    while (end < bytes.size() && bytes[end] != kLineFeed && bytes[end] != kBackspace) ++end;
+    while (end < bytes.size() && bytes[end] != kLineFeed && bytes[end] != kBackspace && bytes[end] != kFormFeed) ++end;
     screen.writeText(bytes.substr(i, end - i));
     i = end;
   }

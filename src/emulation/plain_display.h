@@ -1,5 +1,5 @@
 // The earlier edition's display, the console of its day: no line feed reaches the
-// screen, a backspace erases, and everything else (CR and ESC included) is written as
+// screen, a backspace erases, a form feed clears the text area, and everything else (CR and ESC included) is written as
 // the console writes it. It reads no escape sequences and has no terminal types.
 #pragma once
 #include "emulation/emulation_host.h"

@@ -79,6 +79,11 @@ void eraseFromScreenStart(Screen& screen) {
 
 void eraseTextArea(Screen& screen) { screen.clearRegion(1, 1, kLastTextRow, screen.width(), screen.colours()); }
 
+void formFeed(Screen& screen) {
+  eraseTextArea(screen);
+  cursorHome(screen);
+}
+
 void eraseLine(Screen& screen) {
   cursorToColumn1(screen);
   eraseToEndOfLine(screen);

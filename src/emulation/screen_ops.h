@@ -26,6 +26,9 @@ void eraseFromScreenStart(Screen& screen);
 void eraseTextArea(Screen& screen);
 // Column 1, then eraseToEndOfLine.
 void eraseLine(Screen& screen);
+// A form feed received: rows 1-24 erased in the colours in effect, the cursor home;
+// row 25 stays as it is drawn.
+void formFeed(Screen& screen);
 
 // Up and down stop at row 1 and row 24.
 void cursorUp(Screen& screen, int rows);

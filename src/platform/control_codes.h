@@ -8,6 +8,7 @@ inline constexpr char kXon = 17;   // Ctrl-Q: the sender may go on
 inline constexpr char kXoff = 19;  // Ctrl-S: the sender is to wait
 inline constexpr char kBackspace = 8;
 inline constexpr char kLineFeed = 10;
+inline constexpr char kFormFeed = 12;
 inline constexpr char kReturn = 13;  // also what Enter types
 inline constexpr char kCtrlZ = 26;   // DOS's end-of-file mark
 inline constexpr char kEscape = 27;

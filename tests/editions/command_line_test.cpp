@@ -51,6 +51,8 @@ std::optional<std::string> filled(const std::optional<std::string>& text, const 
 
 std::string refusal(const std::string& what) { return "corvane: " + what + "; try 'corvane --help'"; }
 
+const std::string kTerminfoFirstLine = "# corvane's terminal emulations, for the programs on the far side of the line.";
+
 // Fields: name, args, device, speed, parity, data bits, stop bits, directory, exit status, message.
 const Case kCases[] = {
     // What a run reaches.
@@ -95,6 +97,10 @@ const Case kCases[] = {
     {"VersionShort", {"-V"}, {}, {}, {}, {}, {}, "", 0, std::string("corvane ") + kProgramVersion},
     {"VersionOfTheEarlierEdition", {"--version"}, {}, {}, {}, {}, {}, "", 0,
      std::string("corvane-lite ") + kProgramVersion, true},
+    {"Terminfo", {"/dev/pts/3", "--terminfo"}, {}, {}, {}, {}, {}, "", 0, kTerminfoFirstLine},
+    {"TerminfoInTheEarlierEdition", {"--terminfo"}, {}, {}, {}, {}, {}, "", 2,
+     "corvane-lite: --terminfo: this edition reads no escape sequences (TERM=dumb fits it); try 'corvane-lite --help'",
+     true},
 
     // Refused.
     {"UnknownLongOption", {"--bogus"}, {}, {}, {}, {}, {}, "", 2, refusal("unrecognized option '--bogus'")},
@@ -196,6 +202,8 @@ TEST(CommandLine, UsageNamesEveryOption) {
                                "--remote-print-limit=BYTES", "-h, --help", "-V, --version", "[DEVICE]",
                                "Comm. port", "1048576"})
       EXPECT_NE(usage.find(option), std::string::npos) << option;
+    // Only the edition with the emulations has entries to show.
+    EXPECT_EQ(usage.find("--terminfo") != std::string::npos, edition->emulation);
     EXPECT_EQ(usage.rfind("Usage: " + edition->programName + " ", 0), 0u);
   }
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a staging directory and makes the Debian package, then
 # checks what each holds: both programs, both manual pages (readable by man), the
-# changelog, the version, the package's library dependencies (none for static
-# programs) and what lintian says of the package.
+# changelog, the terminfo entries, the version, the package's library dependencies
+# (none for static programs) and what lintian says of the package.
 # Usage: check_package.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -28,6 +28,16 @@ for program in corvane corvane-lite; do
   check "$program(1) has a synopsis" grep -q "^SYNOPSIS" <<<"$formatted"
 done
 check "the licence is installed" test -f "$stage/share/doc/corvane/copyright"
+# The terminfo entries for the far side: the installed source is what --terminfo prints,
+# and tic compiles both entries from it.
+entries=$stage/share/corvane/corvane.terminfo
+check "the terminfo entries are installed" test -f "$entries"
+check "the installed terminfo entries are what corvane --terminfo prints" \
+  cmp -s "$entries" <("$stage/bin/corvane" --terminfo)
+check "tic compiles the installed terminfo entries" tic -x -o "$work/terminfo" "$entries"
+for entry in corvane-ansi corvane-vt52; do
+  check "tic made $entry" env TERMINFO="$work/terminfo" infocmp -x "$entry" >/dev/null
+done
 # Debian's changelog of a native package, its latest entry for this version.
 changelog=$stage/share/doc/corvane/changelog.gz
 check "the changelog is installed" test -f "$changelog"
@@ -39,7 +49,8 @@ check "the changelog's latest entry is corvane ($version) (it is '$latest')" \
 deb=$(ls "$work"/package/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/corvane ./usr/bin/corvane-lite ./usr/share/man/man1/corvane.1.gz \
-            ./usr/share/man/man1/corvane-lite.1.gz ./usr/share/doc/corvane/changelog.gz; do
+            ./usr/share/man/man1/corvane-lite.1.gz ./usr/share/doc/corvane/changelog.gz \
+            ./usr/share/corvane/corvane.terminfo; do
   check "the package holds $path" grep -q " $path\$" <<<"$contents"
 done
 static=false
