@@ -22,6 +22,7 @@
 #include "program/program.h"
 #include "session/program_end.h"
 #include "session/remote_printing.h"
+#include "session/scrollback.h"
 
 namespace corvane {
 
@@ -34,12 +35,14 @@ constexpr std::size_t kMaxDeviceLength = 200;
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
 constexpr const char* kShortOptions = "-:b:f:C:hV";
 // Long options without a letter.
-enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption };
+enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption,
+             kScrollbackOption };
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"directory", required_argument, nullptr, 'C'},
     {"remote-print-limit", required_argument, nullptr, kRemotePrintLimitOption},
+    {"scrollback", required_argument, nullptr, kScrollbackOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"no-lock", no_argument, nullptr, kNoLock},
@@ -106,6 +109,15 @@ std::uint64_t byteCountFor(const std::string& text) {
   for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (!digits) throw Refusal{"invalid remote print limit '" + text + "' (a number of bytes, 0 for no limit)"};
   return std::stoull(text);
+}
+
+// A count of rows the scrollback keeps: up to a million (0: none).
+std::size_t scrollbackRowsFor(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 7;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (!digits || std::stoul(text) > 1'000'000)
+    throw Refusal{"invalid scrollback '" + text + "' (a number of rows up to 1000000, 0 for none)"};
+  return std::stoul(text);
 }
 
 void setFormat(SettingOverrides& settings, const std::string& text) {
@@ -206,6 +218,10 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kRemotePrintLimitOption:
         out.settings.remotePrintLimit = byteCountFor(optarg);
         break;
+      case kScrollbackOption:
+        if (!edition.scrollback) throw Refusal{"unrecognized option '--scrollback'"};
+        out.settings.scrollbackRows = scrollbackRowsFor(optarg);
+        break;
       case 'h':
       case 'V':
         // Answered at once; nothing else given counts.
@@ -263,7 +279,10 @@ std::string usageText(const Edition& edition) {
          "                       how much the remote side may print in a run (print\n"
          "                       screens and printer echo it switches on): " +
          std::to_string(kDefaultRemotePrintLimit) + "\n"
-         "                       unless given, 0 for no limit\n"
+         "                       unless given, 0 for no limit\n" +
+         (edition.scrollback ? "      --scrollback=ROWS how many rows that left the screen Alt-B shows:\n"
+                               "                       " + std::to_string(Scrollback::kDefaultRows) + " unless given, 0 for none\n"
+                             : std::string()) +
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"
          "\n"

@@ -62,6 +62,7 @@ struct LinuxPlatform::Parts {
   LinuxFileSystem files;
   int signals = openSignalDescriptor();
   std::uint64_t drawnVersion = ~std::uint64_t{0};
+  const Screen* drawnScreen = nullptr;
   Micros lastDraw = 0;
   bool terminalGoneTold = false;
 };
@@ -90,10 +91,12 @@ FileSystem& LinuxPlatform::files() { return parts_->files; }
 void LinuxPlatform::draw() {
   Parts& p = *parts_;
   p.lastDraw = p.clock.now();
-  if (p.screen.version() != p.drawnVersion) {
+  const Screen& shown = shownScreen();
+  if (shown.version() != p.drawnVersion || &shown != p.drawnScreen) {
     runBeforeDraw();
-    p.renderer.draw(p.screen);
-    p.drawnVersion = p.screen.version();
+    p.renderer.draw(shown);
+    p.drawnVersion = shown.version();
+    p.drawnScreen = &shown;
   }
   if (p.screen.takeBell()) p.speaker.beep();
 }
@@ -115,7 +118,9 @@ std::optional<Key> LinuxPlatform::pollKey() {
     handleSignals();
     draw();
   }
-  return parts_->keyboard.pollKey();
+  std::optional<Key> key = parts_->keyboard.pollKey();
+  if (key) parts_->renderer.keyPressed();
+  return key;
 }
 
 void LinuxPlatform::idle(std::optional<Micros> deadline) {

@@ -38,8 +38,9 @@ class Screen {
   // once however many codes came since the frame before. True once after each ask.
   bool takeBell() { return std::exchange(bellAsked_, false); }
   // Told each row that scrolls off the top of the screen (rows scrolled up from row 1),
-  // its cells as they were, before it is blanked: what a scrollback would keep. Rows
-  // that clears erase, or that scroll off the bottom, are not told.
+  // its cells as they were, before it is blanked: what a scrollback keeps. A clear of
+  // the whole text area (rows 1-24) tells its rows too, from row 1 down to the last
+  // one holding more than blanks. Rows that scroll off the bottom are not told.
   using ScrolledOff = std::function<void(std::span<const Cell> row)>;
   void setScrolledOff(ScrolledOff listener) { scrolledOff_ = std::move(listener); }
 
@@ -69,6 +70,9 @@ class Screen {
   void scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour);
   void clearRegion(int top, int left, int bottom, int right, Colour colour);
   void setCursorShape(int firstLine, int lastLine);
+  // Sets the row's cells from column 1 as they are (no code acts, the cursor stays):
+  // for a picture of a command's own, such as the scrollback view.
+  void putCells(int row, std::span<const Cell> cells);
   int cursorShapeFirst() const { return shapeFirst_; }
   int cursorShapeLast() const { return shapeLast_; }
 
@@ -95,6 +99,8 @@ class Screen {
   void newLine();
   // The row kept at cells_[stored] told to the scrolled-off listener.
   void tellScrolledOff(std::uint8_t stored) const;
+  // Before a clear of the whole text area: its rows told to the listener.
+  void tellTextArea() const;
 
   Row& rowCells(int row) { return cells_[rowOrder_[row - 1]]; }
   const Row& rowCells(int row) const { return cells_[rowOrder_[row - 1]]; }

@@ -18,8 +18,8 @@ namespace corvane {
 int runProgram(Platform& platform, const Edition& edition, std::string& finalReport,
                const SettingOverrides& commandLine, const RunExtras& extras) {
   Session session(platform, edition);
-  wireSession(session);
   session.commandLine = commandLine;
+  wireSession(session);
   session.settingsFolder = extras.settingsFolder;
   session.sessionLog = extras.log;
   try {
