@@ -119,7 +119,7 @@ std::optional<Key> LinuxPlatform::pollKey() {
     draw();
   }
   std::optional<Key> key = parts_->keyboard.pollKey();
-  if (key) parts_->renderer.keyPressed();
+  if (key && parts_->renderer.keyPressed()) parts_->drawnVersion = ~std::uint64_t{0};  // drawn again
   return key;
 }
 

@@ -251,10 +251,11 @@ void NcursesRenderer::resized() {
   cursorMode_ = -1;
 }
 
-void NcursesRenderer::keyPressed() {
-  if (note_ != Note::Shown) return;
+bool NcursesRenderer::keyPressed() {
+  if (note_ != Note::Shown) return false;
   note_ = Note::Done;
   valid_ = false;
+  return true;
 }
 
 }  // namespace corvane

@@ -45,8 +45,9 @@ class NcursesRenderer {
   // The terminal has changed its size (call it on SIGWINCH): the next draw repaints
   // it all.
   void resized();
-  // A key was pressed: the small terminal's note, if shown, gives way to row 25.
-  void keyPressed();
+  // A key was pressed: the small terminal's note, if shown, gives way to row 25 at the
+  // next draw. True when it was shown.
+  bool keyPressed();
 
  private:
   struct Look {
