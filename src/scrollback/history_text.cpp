@@ -30,7 +30,8 @@ Bytes historyText(const Scrollback& store) {
   text.reserve(store.size() * 42);
   Scrollback::Row row;
   for (std::uint64_t n = store.first(); n < store.end(); ++n) {
-    const int kept = store.row(n, row);
+    int kept = store.row(n, row);
+    while (kept > 0 && row[static_cast<std::size_t>(kept - 1)].ch == ' ') --kept;  // blanks of any colour
     for (int c = 0; c < kept; ++c) text += byteOf(row[static_cast<std::size_t>(c)]);
     text += "\r\n";
   }

@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-// Every row kept, oldest first, without its trailing blanks, each ended by CR LF: the
+// Every row kept, oldest first, without its trailing spaces, each ended by CR LF: the
 // characters as their CP437 bytes, as the screen dump writes them.
 Bytes historyText(const Scrollback& store);
 
