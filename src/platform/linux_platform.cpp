@@ -78,6 +78,7 @@ LinuxPlatform::LinuxPlatform(std::optional<std::string> lockDirectory) {
 LinuxPlatform::~LinuxPlatform() = default;
 
 void LinuxPlatform::setFlowControl(FlowControl flow) { parts_->device.setFlowControl(flow); }
+void LinuxPlatform::setShowsPartInSmallTerminals(bool on) { parts_->renderer.setShowsPart(on); }
 SerialLine& LinuxPlatform::line() { return parts_->line; }
 Screen& LinuxPlatform::screen() { return parts_->screen; }
 Keyboard& LinuxPlatform::keyboard() { return parts_->keyboard; }

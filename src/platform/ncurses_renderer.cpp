@@ -129,6 +129,21 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   return {pair, attributes, true};
 }
 
+std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
+  return "corvane: resize this window to at least " + std::to_string(kMinColumns) + "x" +
+         std::to_string(kMinRows) + " (it is " + std::to_string(columns) + "x" + std::to_string(rows) + ")";
+}
+
+void NcursesRenderer::showNotice(int columns) {
+  erase();
+  mvaddnstr(0, 0, tooSmallNotice(COLS, LINES).c_str(), columns);
+  curs_set(0);
+  refresh();
+  noticeShown_ = true;
+  valid_ = false;
+  cursorMode_ = -1;
+}
+
 void NcursesRenderer::placeWindow(const Screen& screen, int textRows, int columns) {
   const int top = top_, left = left_;
   const int row = screen.cursorRow(), column = screen.cursorColumn();
@@ -156,6 +171,11 @@ void NcursesRenderer::draw(const Screen& screen) {
     }
   }
   if (LINES < 1 || COLS < 1) return;
+  if (tooSmall && !showsPart_) {
+    if (!noticeShown_) showNotice(COLS);
+    return;
+  }
+  noticeShown_ = false;
   // The terminal's rows and columns the picture takes; its last row shows row 25.
   const int rows = std::min(LINES, Screen::kRows), columns = std::min(COLS, Screen::kMaxColumns);
   const int textRows = rows - 1;
@@ -248,6 +268,7 @@ void NcursesRenderer::resized() {
   }
   clearok(curscr, TRUE);
   valid_ = false;
+  noticeShown_ = false;
   cursorMode_ = -1;
 }
 

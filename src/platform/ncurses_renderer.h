@@ -7,7 +7,8 @@
 // terminals that do not take it ignore it). One that stays smaller shows the part of the
 // picture it has room for: row 25 on its last row, the rows above it (and the columns,
 // when narrower) that hold the cursor, moving as the cursor leaves them; the first time
-// it is small the last row says so, until a key is pressed.
+// it is small the last row says so, until a key is pressed. Without that (the earlier
+// edition) a terminal too small shows only a one-line notice saying how to resize.
 //
 // Make it after the TerminalSession and destroy it before: ncurses gives back, at its
 // end, the mode it found.
@@ -28,6 +29,8 @@ class NcursesRenderer {
   static constexpr int kMinColumns = Screen::kMaxColumns;
   // The note on the last row of a terminal of `columns` x `rows`, smaller than 80x25.
   static std::string smallTerminalNote(int columns, int rows);
+  // The one line a terminal too small shows where the part around the cursor is not.
+  static std::string tooSmallNotice(int columns, int rows);
 
   // Takes over the terminal written through `out` and read through `in` (the user's
   // tty); `terminalType` null means $TERM. Sets the character-type locale to the
@@ -45,6 +48,9 @@ class NcursesRenderer {
   // The terminal has changed its size (call it on SIGWINCH): the next draw repaints
   // it all.
   void resized();
+  // Whether a terminal smaller than 80x25 shows the part around the cursor (true at
+  // first) or the notice alone.
+  void setShowsPart(bool on) { showsPart_ = on; }
   // A key was pressed: the small terminal's note, if shown, gives way to row 25 at the
   // next draw. True when it was shown.
   bool keyPressed();
@@ -57,6 +63,7 @@ class NcursesRenderer {
   };
   Look lookOf(Colour colour);
   const Look& lookOf(int attribute);  // by a cell's attribute byte, worked out once
+  void showNotice(int columns);
   // Moves the part shown of a picture larger than the terminal to hold the cursor.
   void placeWindow(const Screen& screen, int textRows, int columns);
   void sendDirectly(const char* sequence);
@@ -75,6 +82,8 @@ class NcursesRenderer {
   bool valid_ = false;
   int top_ = 1, left_ = 1;  // the picture's row and column on the terminal's first
   enum class Note { NotYet, Shown, Done } note_ = Note::NotYet;
+  bool showsPart_ = true;
+  bool noticeShown_ = false;
   bool sizeAsked_ = false;
   int cursorRow_ = -1, cursorColumn_ = -1;
   int cursorMode_ = -1;  // 0 hidden, 1 underline, 2 block

@@ -66,6 +66,7 @@ int runOnLinux(const Edition& edition, const SettingOverrides& commandLine, cons
   try {
     LinuxPlatform platform(commandLine.noLock ? std::nullopt : std::optional<std::string>(kLockDirectory));
     platform.setFlowControl(extras.flow);
+    platform.setShowsPartInSmallTerminals(edition.smallTerminals);
     status = runProgram(platform, edition, finalReport, commandLine, extras);
   } catch (const std::exception& e) {
     finalReport = name + ": " + e.what();
