@@ -131,9 +131,7 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
 }
 
 void Screen::tellScrolledOff(std::uint8_t stored) const {
-  std::array<Cell, kMaxColumns> row;
-  for (int c = 0; c < width_; ++c) row[static_cast<std::size_t>(c)] = unpack(cells_[stored][static_cast<std::size_t>(c)]);
-  scrolledOff_(std::span<const Cell>(row.data(), static_cast<std::size_t>(width_)));
+  scrolledOff_(std::span<const Code>(cells_[stored].data(), static_cast<std::size_t>(width_)));
 }
 
 void Screen::tellTextArea() const {

@@ -31,6 +31,12 @@ class Screen {
  public:
   static constexpr int kRows = 25;
   static constexpr int kMaxColumns = 80;
+  // A cell kept in two bytes as the PC keeps it: the character code in the low byte,
+  // the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5) in the
+  // high byte. Screens are then 4 KB; writing, scrolling and comparing move little.
+  // unpack() makes a Cell of one.
+  using Code = std::uint16_t;
+  using Row = std::array<Code, kMaxColumns>;
 
   Screen();
 
@@ -38,10 +44,11 @@ class Screen {
   // once however many codes came since the frame before. True once after each ask.
   bool takeBell() { return std::exchange(bellAsked_, false); }
   // Told each row that scrolls off the top of the screen (rows scrolled up from row 1),
-  // its cells as they were, before it is blanked: what a scrollback keeps. A clear of
+  // its cells' codes as they were (as many as the width), before it is blanked: what a
+  // scrollback keeps. A clear of
   // the whole text area (rows 1-24) tells its rows too, from row 1 down to the last
   // one holding more than blanks. Rows that scroll off the bottom are not told.
-  using ScrolledOff = std::function<void(std::span<const Cell> row)>;
+  using ScrolledOff = std::function<void(std::span<const Code> row)>;
   void setScrolledOff(ScrolledOff listener) { scrolledOff_ = std::move(listener); }
 
   void setTextMode(int width);  // 80 or 40; screen cleared
@@ -78,15 +85,14 @@ class Screen {
 
   // For renderers and tests.
   Cell cell(int row, int column) const { return unpack(rowCells(row)[column - 1]); }
-  // A cell kept in two bytes as the PC keeps it: the character code in the low byte,
-  // the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5) in the
-  // high byte. Screens are then 4 KB; writing, scrolling and comparing move little.
-  using Code = std::uint16_t;
-  using Row = std::array<Code, kMaxColumns>;
   static Code codeOf(Cell cell) { return static_cast<Code>(attributeOf(cell.colour) | cell.ch); }
   static Cell unpack(Code code) {
     return Cell{static_cast<std::uint8_t>(code & 0xff), Colour{(code >> 8) & 31, code >> 13}};
   }
+  // The character of a code, and whether two codes have one colour: for passes over
+  // many cells (a scrollback's) that need no whole Cell.
+  static constexpr std::uint32_t charOf(Code code) { return code & 0xffu; }
+  static constexpr bool sameColour(Code a, Code b) { return ((a ^ b) & 0xff00u) == 0; }
   const Row& rowCodes(int row) const { return rowCells(row); }
   // Increases on every change of cells, cursor or mode; a renderer draws when it moved.
   std::uint64_t version() const { return version_; }

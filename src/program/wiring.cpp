@@ -19,7 +19,7 @@ void wireSession(Session& session) {
   const std::size_t rows = session.commandLine.scrollbackRows.value_or(Scrollback::kDefaultRows);
   if (session.edition.scrollback && rows > 0) {
     session.scrollback = std::make_unique<Scrollback>(rows);
-    session.screen().setScrolledOff([store = session.scrollback.get()](std::span<const Cell> row) { store->add(row); });
+    session.screen().setScrolledOff([store = session.scrollback.get()](std::span<const Screen::Code> row) { store->add(row); });
   }
 }
 

@@ -2,9 +2,11 @@
 // of it), oldest first, with their colours, up to a number of rows: past it the oldest
 // go. Rows are kept compact: runs of one colour with their characters, a character in
 // one byte when it fits (an escape and three bytes otherwise), trailing blanks left out.
+// A row is taken as the screen's cell codes and given back as cells.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -19,7 +21,8 @@ class Scrollback {
 
   explicit Scrollback(std::size_t limit = kDefaultRows) : limit_(limit) {}
 
-  void add(std::span<const Cell> row);
+  // A row as the screen's codes (Screen::unpack makes each a cell), up to 80 of them.
+  void add(std::span<const Screen::Code> row);
 
   // Rows are numbered in the order they came, from 0; the oldest kept is first(), the
   // newest end() - 1.
@@ -36,15 +39,20 @@ class Scrollback {
   std::size_t heldBytes() const;
 
  private:
-  static constexpr std::size_t kRowsPerBlock = 256;
+  // Rows go into blocks of a fixed size, each row's bytes after the one before; a block
+  // goes when its newest row has.
+  static constexpr std::size_t kBlockBytes = 32 * 1024;
+  static constexpr std::size_t kRowsPerBlock = 1024;  // the most, for blank rows
   struct Block {
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint32_t> ends;  // where each row's bytes end
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::vector<std::uint16_t> ends;  // where each row's bytes end
+    std::uint64_t firstRow = 0;       // the number of its first row
   };
+  const Block& blockOf(std::uint64_t number) const;
 
   std::size_t limit_;
   std::deque<Block> blocks_;
-  std::uint64_t base_ = 0;  // the number of the front block's first row
+  std::unique_ptr<std::uint8_t[]> spare_;  // the bytes of the last block gone, for the next
   std::uint64_t first_ = 0, end_ = 0;
 };
 

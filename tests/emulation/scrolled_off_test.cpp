@@ -35,9 +35,9 @@ TEST_P(ScrolledOff, TellsTheRowsThatLeaveTheTop) {
     print(session(), "row " + std::to_string(r));
   }
   std::vector<std::string> told;
-  screen().setScrolledOff([&](std::span<const Cell> row) {
+  screen().setScrolledOff([&](std::span<const Screen::Code> row) {
     std::string text;
-    for (const Cell& cell : row) text += static_cast<char>(cell.ch);
+    for (Screen::Code code : row) text += static_cast<char>(Screen::unpack(code).ch);
     told.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
   });
   screen().moveCursor(c.start.first, c.start.second);

@@ -232,7 +232,10 @@ TEST(Screen, RowsScrolledOffTheTopAreToldWithTheirCells) {
     Screen s;
     s.setTextMode(width);
     std::vector<std::vector<Cell>> told;
-    s.setScrolledOff([&](std::span<const Cell> row) { told.emplace_back(row.begin(), row.end()); });
+    s.setScrolledOff([&](std::span<const Screen::Code> row) {
+      told.emplace_back();
+      for (Screen::Code code : row) told.back().push_back(Screen::unpack(code));
+    });
     for (int r = 1; r <= 3; ++r) {
       s.setColours(r, 7 - r);
       s.moveCursor(r, 1);
@@ -283,7 +286,10 @@ TEST(Screen, ClearsOfTheWholeTextAreaTellItsRows) {
   for (const Case& c : cases) {
     Screen s;
     std::vector<std::vector<Cell>> told;
-    s.setScrolledOff([&](std::span<const Cell> row) { told.emplace_back(row.begin(), row.end()); });
+    s.setScrolledOff([&](std::span<const Screen::Code> row) {
+      told.emplace_back();
+      for (Screen::Code code : row) told.back().push_back(Screen::unpack(code));
+    });
     c.clear(s);
     EXPECT_TRUE(told.empty()) << c.name << ": a blank screen";
     s.writeText("first");

@@ -14,6 +14,12 @@ std::vector<Cell> cellsOf(const std::string& text, Colour colour = {}) {
   return row;
 }
 
+std::vector<Screen::Code> codesOf(const std::vector<Cell>& cells) {
+  std::vector<Screen::Code> codes;
+  for (const Cell& cell : cells) codes.push_back(Screen::codeOf(cell));
+  return codes;
+}
+
 std::vector<Cell> operator+(std::vector<Cell> a, const std::vector<Cell>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -44,7 +50,7 @@ TEST(Scrollback, GivesBackTheRowsItKept) {
       {"forty columns", cellsOf(std::string(39, '-') + "|"), 40},
   };
   Scrollback store;
-  for (const Case& c : cases) store.add(c.row);
+  for (const Case& c : cases) store.add(codesOf(c.row));
   ASSERT_EQ(store.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Scrollback::Row row;
@@ -62,7 +68,7 @@ TEST(Scrollback, KeepsTheNewestRowsUpToItsLimit) {
   for (std::size_t limit : {std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{1000}}) {
     Scrollback store(limit);
     const std::uint64_t total = 3 * 256 + 17;
-    for (std::uint64_t n = 0; n < total; ++n) store.add(cellsOf("row " + std::to_string(n)));
+    for (std::uint64_t n = 0; n < total; ++n) store.add(codesOf(cellsOf("row " + std::to_string(n))));
     EXPECT_EQ(store.end(), total);
     EXPECT_EQ(store.size(), std::min<std::size_t>(limit, total)) << limit;
     Scrollback::Row row;
@@ -71,23 +77,26 @@ TEST(Scrollback, KeepsTheNewestRowsUpToItsLimit) {
       ASSERT_EQ(store.row(n, row), static_cast<int>(want.size())) << limit << ": row " << n;
       EXPECT_EQ(row[want.size() - 1].ch, static_cast<std::uint8_t>(want.back())) << limit << ": row " << n;
     }
-    if (store.first() > 0) EXPECT_EQ(store.row(store.first() - 1, row), 0) << "a row gone";
+    if (store.first() > 0) {
+      EXPECT_EQ(store.row(store.first() - 1, row), 0) << "a row gone";
+    }
     EXPECT_EQ(store.row(store.end(), row), 0) << "a row not yet there";
   }
   Scrollback none(0);
-  none.add(cellsOf("text"));
+  none.add(codesOf(cellsOf("text")));
   EXPECT_EQ(none.size(), 0u);
 }
 
-// 10,000 full rows in at most 3 MB, of one colour or with a colour every few cells.
+// 10,000 full rows in at most 3 MB, of one colour, with a colour every few cells or
+// with a colour every cell.
 TEST(Scrollback, TenThousandFullRowsTakeAtMostThreeMegabytes) {
-  for (int cellsPerColour : {80, 8}) {
+  for (int cellsPerColour : {80, 8, 1}) {
     Scrollback store;
     for (int n = 0; n < 12'000; ++n) {
       std::vector<Cell> row;
       for (int c = 0; c < 80; ++c)
         row.push_back(Cell{static_cast<std::uint8_t>('a' + (n + c) % 26), Colour{(c / cellsPerColour) % 16, n % 8}});
-      store.add(row);
+      store.add(codesOf(row));
     }
     EXPECT_EQ(store.size(), 10'000u);
     EXPECT_LE(store.heldBytes(), 3u * 1024 * 1024) << cellsPerColour << " cells a colour";
