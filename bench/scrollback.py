@@ -59,7 +59,7 @@ def _shown(corvane, data, marker, limit, options):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def scrollback(corvane, tool, data, marker, limit, rounds=5):
+def scrollback(corvane, tool, data, marker, limit, rounds=9):
     print("scrollback: %d bytes of plain text, the scrollback off (--scrollback 0) and on"
           " (10000 rows)" % len(data))
     if os.access(tool, os.X_OK):

@@ -56,13 +56,14 @@ std::size_t keptOf(std::span<const Screen::Code> row) {
 // The bits in which the codes differ from the first are gathered: the colour is the
 // same throughout when they leave it as it is.
 bool oneColourInBytes(const Screen::Code* row, std::size_t kept, Screen::Code first) {
+  // A character below kWide, and one more, stays below 256: no bit above the low eight.
   Screen::Code differ = 0;
-  std::uint32_t highest = 0;
+  std::uint32_t above = 0;
   for (std::size_t c = 0; c < kept; ++c) {
     differ |= static_cast<Screen::Code>(row[c] ^ first);
-    highest = std::max(highest, Screen::charOf(row[c]));
+    above |= Screen::charOf(row[c]) + 1;
   }
-  return Screen::sameColour(static_cast<Screen::Code>(first ^ differ), first) && highest < kWide;
+  return Screen::sameColour(static_cast<Screen::Code>(first ^ differ), first) && (above & ~0xffu) == 0;
 }
 
 void putBytes(const Screen::Code* row, std::size_t kept, std::uint8_t* out) {
