@@ -280,8 +280,9 @@ std::string usageText(const Edition& edition) {
          "                       screens and printer echo it switches on): " +
          std::to_string(kDefaultRemotePrintLimit) + "\n"
          "                       unless given, 0 for no limit\n" +
-         (edition.scrollback ? "      --scrollback=ROWS how many rows that left the screen Alt-B shows:\n"
-                               "                       " + std::to_string(Scrollback::kDefaultRows) + " unless given, 0 for none\n"
+         (edition.scrollback ? "      --scrollback=ROWS\n"
+                               "                       how many rows that left the screen are kept for\n"
+                               "                       Alt-B: " + std::to_string(Scrollback::kDefaultRows) + " unless given, 0 for none\n"
                              : std::string()) +
          "  -h, --help           show this help and exit\n"
          "  -V, --version        show the version and exit\n"

@@ -21,7 +21,6 @@ constexpr int kStatusRow = Screen::kRows;
 constexpr Colour kStatusColour{0, 7};  // black on grey
 constexpr Colour kFoundColour{0, 3};   // black on cyan
 constexpr std::size_t kLongestFind = 60;
-constexpr int kPanStep = 10;  // columns Left and Right move a narrow terminal's part
 const Bytes kKeys = "\x18\x19 PgUp PgDn Home End /=find n=next S=save Esc";
 
 // While it lives the terminal shows `picture` in place of the terminal's screen.
@@ -40,7 +39,6 @@ class ScrollbackView {
  public:
   ScrollbackView(Session& session, const Scrollback& store) : session_(session), store_(store) {
     top_ = lastTop();
-    picture_.moveCursor(kTextRows, 1, false);
   }
 
   void run() {
@@ -101,11 +99,13 @@ class ScrollbackView {
       case scan::PgDn: moveBy(page); break;
       case scan::Home: top_ = store_.first(); break;
       case scan::End: top_ = lastTop(); break;
-      case scan::Left: column_ = std::max(1, column_ - kPanStep); break;
-      case scan::Right: column_ = std::min(Screen::kMaxColumns, column_ + kPanStep); break;
+      // The hidden cursor goes to the row's first or last column, which a narrow
+      // terminal's part follows.
+      case scan::Left: column_ = 1; break;
+      case scan::Right: column_ = Screen::kMaxColumns; break;
       default: beep(); break;
     }
-    cursorRow_ = kTextRows;
+    cursorRow_ = 0;
     return true;
   }
 
@@ -137,7 +137,10 @@ class ScrollbackView {
                std::to_string(store_.size());
     }
     showStatus(where + "  " + (message_.empty() ? kKeys : message_));
-    picture_.moveCursor(cursorRow_, column_, false);
+    // Hidden, but a small terminal shows the part around it: the text found, or the
+    // last row shown.
+    const auto shown = static_cast<int>(std::min<std::uint64_t>(store_.end() - top_, kTextRows));
+    picture_.moveCursor(cursorRow_ > 0 ? cursorRow_ : std::max(shown, 1), column_, false);
   }
 
   void showStatus(ByteView text) {
@@ -238,7 +241,7 @@ class ScrollbackView {
   const Scrollback& store_;
   Screen picture_;
   std::uint64_t top_ = 0;  // the number of the row on row 1
-  int cursorRow_ = kTextRows, column_ = 1;
+  int cursorRow_ = 0, column_ = 1;  // cursorRow_ 0: the last row shown
   Bytes message_;
   Bytes wanted_;
   std::optional<HistoryMatch> match_;
