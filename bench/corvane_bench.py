@@ -25,6 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import capture  # noqa: E402
+import scrollback  # noqa: E402
 import measure  # noqa: E402
 import programs  # noqa: E402
 
@@ -384,7 +385,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("which", nargs="*",
-                        help="idle, startup, display, capture (default: all four), incoming")
+                        help="idle, startup, display, capture (default: all four), incoming, scrollback")
     parser.add_argument("--corvane", required=True, help="path of the corvane binary")
     parser.add_argument("--idle-seconds", type=int, default=10)
     parser.add_argument("--limit", type=int, default=300,
@@ -405,8 +406,8 @@ def main():
     args.corvane = os.path.abspath(args.corvane)  # the programs run in directories of their own
     args.repeat = max(1, args.repeat)
     for which in args.which:
-        if which not in ("idle", "startup", "display", "capture", "incoming"):
-            parser.error("unknown benchmark %r: idle, startup, display, capture or incoming" % which)
+        if which not in ("idle", "startup", "display", "capture", "incoming", "scrollback"):
+            parser.error("unknown benchmark %r: idle, startup, display, capture, incoming or scrollback" % which)
 
     names = ["corvane"] + [p for p in PEERS if programs.available(p)]
     missing = [p for p in PEERS if not programs.available(p)]
@@ -415,7 +416,7 @@ def main():
     if missing:
         print("not installed, left out: " + ", ".join(missing))
     shown, starts, idle_rss = {}, {}, {}
-    for which in ("idle", "startup", "display", "capture", "incoming"):
+    for which in ("idle", "startup", "display", "capture", "incoming", "scrollback"):
         if which not in args.which:
             continue
         if which == "idle":
@@ -424,6 +425,10 @@ def main():
             starts = startup(names, args)
         elif which == "incoming":
             incoming(args)
+        elif which == "scrollback":
+            data, _ = build_input("plain", int(args.megabytes * 1e6))
+            tool = args.throughput or os.path.join(os.path.dirname(args.corvane), "incoming_throughput")
+            scrollback.scrollback(args.corvane, tool, data, MARKER, args.limit)
         elif which == "capture":
             data, _ = build_input("plain", int(args.megabytes * 1e6))
             capture.capture(args.corvane, data, MARKER, args.limit)

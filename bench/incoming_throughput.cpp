@@ -1,7 +1,8 @@
 // The incoming path alone: received text through the emulation onto the screen, in
 // process on the headless platform, with no terminal, line or kernel in the way.
 // Prints the processor time per MB of each input file, the fastest and the median of
-// its runs:  incoming_throughput [--runs N] {tty|ansi}=FILE ...
+// its runs:  incoming_throughput [--runs N] [--scrollback ROWS] {tty|ansi}=FILE ...
+// (the scrollback keeps 10,000 rows unless --scrollback says otherwise, as in corvane).
 #include <time.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,14 @@ double processorMilliseconds() {
 }
 
 // Milliseconds per MB of each run of the text through a fresh session.
-std::vector<double> measure(const std::string& text, TerminalType type, int runs) {
+std::vector<double> measure(const std::string& text, TerminalType type, int runs,
+                            std::optional<std::size_t> scrollbackRows) {
   LinuxFileSystem files;
   HeadlessPlatform platform(files);
   platform.setSpinLimit(~std::uint64_t{0});
   platform.line().openLine("COM1:9600,N,8,1");
   Session session(platform, Edition::current());
+  session.commandLine.scrollbackRows = scrollbackRows;
   wireSession(session);
   session.state.terminalType = type;
   std::vector<double> perMegabyte;
@@ -57,13 +61,17 @@ std::vector<double> measure(const std::string& text, TerminalType type, int runs
 
 int main(int argc, char** argv) {
   int runs = 7;
+  std::optional<std::size_t> scrollbackRows;
   int first = 1;
-  if (argc > 2 && std::string(argv[1]) == "--runs") {
-    runs = std::max(1, std::atoi(argv[2]));
-    first = 3;
+  for (bool more = true; more && first + 1 < argc;) {
+    const std::string option = argv[first];
+    more = option == "--runs" || option == "--scrollback";
+    if (option == "--runs") runs = std::max(1, std::atoi(argv[first + 1]));
+    if (option == "--scrollback") scrollbackRows = static_cast<std::size_t>(std::atol(argv[first + 1]));
+    if (more) first += 2;
   }
   if (first >= argc) {
-    std::fprintf(stderr, "usage: incoming_throughput [--runs N] {tty|ansi}=FILE ...\n");
+    std::fprintf(stderr, "usage: incoming_throughput [--runs N] [--scrollback ROWS] {tty|ansi}=FILE ...\n");
     return 2;
   }
   for (int i = first; i < argc; ++i) {
@@ -85,7 +93,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "incoming_throughput: %s: empty\n", path.c_str());
       return 1;
     }
-    const auto times = measure(text, type == "ansi" ? TerminalType::Ansi : TerminalType::None, runs);
+    const auto times = measure(text, type == "ansi" ? TerminalType::Ansi : TerminalType::None, runs, scrollbackRows);
     std::printf("%s fastest %.3f median %.3f ms/MB\n", path.c_str(), times.front(), times[times.size() / 2]);
   }
   return 0;

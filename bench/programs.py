@@ -185,15 +185,15 @@ def flood(prog, line, data, shown, limit):
     return False
 
 
-def start(name, line, workdir, corvane, term_type="TTY", wrapper=()):
+def start(name, line, workdir, corvane, term_type="TTY", wrapper=(), options=()):
     """Starts program `name` in `workdir` on `line`; `wrapper` (a command and its
-    arguments, such as valgrind's) runs corvane."""
+    arguments, such as valgrind's) runs corvane, with `options` after its name."""
     os.makedirs(workdir, exist_ok=True)
     baud = str(BAUD)
     if name == "corvane":
         with open(os.path.join(workdir, "corvane.def"), "wb") as f:
             f.write(defaults_file(line.path, term_type))
-        return Program(name, list(wrapper) + [corvane], workdir, ready="===Proceed...")
+        return Program(name, list(wrapper) + [corvane] + list(options), workdir, ready="===Proceed...")
     if name == "picocom":
         return Program(name, ["picocom", "-b", baud, "-f", "n", "-r", "-l", line.path],
                        workdir, ready="Terminal ready")

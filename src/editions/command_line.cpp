@@ -23,6 +23,7 @@
 #include "program/program.h"
 #include "session/program_end.h"
 #include "session/remote_printing.h"
+#include "session/scrollback.h"
 
 namespace corvane {
 
@@ -37,13 +38,14 @@ constexpr const char* kShortOptions = "-:b:f:C:hV";
 // Long options without a letter.
 enum : int {
   kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption,
-  kTerminfoOption,
+  kTerminfoOption, kScrollbackOption,
 };
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"directory", required_argument, nullptr, 'C'},
     {"remote-print-limit", required_argument, nullptr, kRemotePrintLimitOption},
+    {"scrollback", required_argument, nullptr, kScrollbackOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"no-lock", no_argument, nullptr, kNoLock},
@@ -111,6 +113,15 @@ std::uint64_t byteCountFor(const std::string& text) {
   for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (!digits) throw Refusal{"invalid remote print limit '" + text + "' (a number of bytes, 0 for no limit)"};
   return std::stoull(text);
+}
+
+// A count of rows the scrollback keeps: up to a million (0: none).
+std::size_t scrollbackRowsFor(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 7;
+  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (!digits || std::stoul(text) > 1'000'000)
+    throw Refusal{"invalid scrollback '" + text + "' (a number of rows up to 1000000, 0 for none)"};
+  return std::stoul(text);
 }
 
 void setFormat(SettingOverrides& settings, const std::string& text) {
@@ -211,6 +222,10 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kRemotePrintLimitOption:
         out.settings.remotePrintLimit = byteCountFor(optarg);
         break;
+      case kScrollbackOption:
+        if (!edition.scrollback) throw Refusal{"unrecognized option '--scrollback'"};
+        out.settings.scrollbackRows = scrollbackRowsFor(optarg);
+        break;
       case kTerminfoOption:
         if (!edition.emulation) throw Refusal{"--terminfo: this edition reads no escape sequences (TERM=dumb fits it)"};
         out = CommandLine{};
@@ -275,6 +290,10 @@ std::string usageText(const Edition& edition) {
          "                       screens and printer echo it switches on): " +
          std::to_string(kDefaultRemotePrintLimit) + "\n"
          "                       unless given, 0 for no limit\n" +
+         (edition.scrollback ? "      --scrollback=ROWS\n"
+                               "                       how many rows that left the screen are kept for\n"
+                               "                       Alt-B: " + std::to_string(Scrollback::kDefaultRows) + " unless given, 0 for none\n"
+                             : std::string()) +
          (edition.emulation ? "      --terminfo       show the terminfo entries of the emulations and exit,\n"
                               "                       for the far side: " + name + " --terminfo | tic -x -\n"
                             : std::string()) +

@@ -19,7 +19,7 @@ struct Codes {
 constexpr Codes kUp{scan::Up}, kDown{scan::Down}, kLeft{scan::Left, 0, scan::CtrlLeft},
     kRight{scan::Right, 0, scan::CtrlRight};
 constexpr Codes kHome{scan::Home, 0, scan::CtrlHome}, kEnd{scan::End, 0, scan::CtrlEnd},
-    kPgUp{scan::PgUp, 0, scan::CtrlPgUp}, kPgDn{scan::PgDn, 0, scan::CtrlPgDn};
+    kPgUp{scan::PgUp, scan::ShiftPgUp, scan::CtrlPgUp}, kPgDn{scan::PgDn, 0, scan::CtrlPgDn};
 constexpr Codes kIns{scan::Ins}, kDel{scan::Del}, kBackTab{scan::ShiftTab};
 
 constexpr Codes functionKey(int n) {  // F1-F10

@@ -62,6 +62,7 @@ struct LinuxPlatform::Parts {
   LinuxFileSystem files;
   int signals = openSignalDescriptor();
   std::uint64_t drawnVersion = ~std::uint64_t{0};
+  const Screen* drawnScreen = nullptr;
   Micros lastDraw = 0;
   bool terminalGoneTold = false;
 };
@@ -77,6 +78,7 @@ LinuxPlatform::LinuxPlatform(std::optional<std::string> lockDirectory) {
 LinuxPlatform::~LinuxPlatform() = default;
 
 void LinuxPlatform::setFlowControl(FlowControl flow) { parts_->device.setFlowControl(flow); }
+void LinuxPlatform::setShowsPartInSmallTerminals(bool on) { parts_->renderer.setShowsPart(on); }
 SerialLine& LinuxPlatform::line() { return parts_->line; }
 Screen& LinuxPlatform::screen() { return parts_->screen; }
 Keyboard& LinuxPlatform::keyboard() { return parts_->keyboard; }
@@ -90,10 +92,12 @@ FileSystem& LinuxPlatform::files() { return parts_->files; }
 void LinuxPlatform::draw() {
   Parts& p = *parts_;
   p.lastDraw = p.clock.now();
-  if (p.screen.version() != p.drawnVersion) {
+  const Screen& shown = shownScreen();
+  if (shown.version() != p.drawnVersion || &shown != p.drawnScreen) {
     runBeforeDraw();
-    p.renderer.draw(p.screen);
-    p.drawnVersion = p.screen.version();
+    p.renderer.draw(shown);
+    p.drawnVersion = shown.version();
+    p.drawnScreen = &shown;
   }
   if (p.screen.takeBell()) p.speaker.beep();
 }
@@ -115,7 +119,9 @@ std::optional<Key> LinuxPlatform::pollKey() {
     handleSignals();
     draw();
   }
-  return parts_->keyboard.pollKey();
+  std::optional<Key> key = parts_->keyboard.pollKey();
+  if (key && parts_->renderer.keyPressed()) parts_->drawnVersion = ~std::uint64_t{0};  // drawn again
+  return key;
 }
 
 void LinuxPlatform::idle(std::optional<Micros> deadline) {

@@ -24,6 +24,9 @@ class LinuxPlatform : public Platform {
 
   // The flow control of a tty device from its next open on; the built-in modem has none.
   void setFlowControl(FlowControl flow);
+  // Whether a terminal smaller than 80x25 shows the part of the screen around the
+  // cursor (the default) or only a notice saying how to resize.
+  void setShowsPartInSmallTerminals(bool on);
   SerialLine& line() override;
   Screen& screen() override;
   Keyboard& keyboard() override;

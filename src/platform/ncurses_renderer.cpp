@@ -37,9 +37,9 @@ const Screen::Code kBlank = Screen::codeOf(Cell{});
 
 }  // namespace
 
-std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
-  return "corvane: resize this window to at least " + std::to_string(kMinColumns) + "x" +
-         std::to_string(kMinRows) + " (it is " + std::to_string(columns) + "x" + std::to_string(rows) + ")";
+std::string NcursesRenderer::smallTerminalNote(int columns, int rows) {
+  return "corvane: " + std::to_string(columns) + "x" + std::to_string(rows) + " shows only part of the " +
+         std::to_string(kMinColumns) + "x" + std::to_string(kMinRows) + " screen, around the cursor";
 }
 
 NcursesRenderer::NcursesRenderer(std::FILE* out, std::FILE* in, const char* terminalType) : out_(out) {
@@ -129,6 +129,11 @@ NcursesRenderer::Look NcursesRenderer::lookOf(Colour colour) {
   return {pair, attributes, true};
 }
 
+std::string NcursesRenderer::tooSmallNotice(int columns, int rows) {
+  return "corvane: resize this window to at least " + std::to_string(kMinColumns) + "x" +
+         std::to_string(kMinRows) + " (it is " + std::to_string(columns) + "x" + std::to_string(rows) + ")";
+}
+
 void NcursesRenderer::showNotice(int columns) {
   erase();
   mvaddnstr(0, 0, tooSmallNotice(COLS, LINES).c_str(), columns);
@@ -137,6 +142,20 @@ void NcursesRenderer::showNotice(int columns) {
   noticeShown_ = true;
   valid_ = false;
   cursorMode_ = -1;
+}
+
+void NcursesRenderer::placeWindow(const Screen& screen, int textRows, int columns) {
+  const int top = top_, left = left_;
+  const int row = screen.cursorRow(), column = screen.cursorColumn();
+  if (row < Screen::kRows && textRows > 0) {
+    if (row < top_) top_ = row;
+    if (row >= top_ + textRows) top_ = row - textRows + 1;
+  }
+  top_ = std::clamp(top_, 1, std::max(1, Screen::kRows - textRows));
+  if (column < left_) left_ = column;
+  if (column >= left_ + columns) left_ = column - columns + 1;
+  left_ = std::clamp(left_, 1, Screen::kMaxColumns - columns + 1);
+  if (top_ != top || left_ != left) valid_ = false;
 }
 
 void NcursesRenderer::draw(const Screen& screen) {
@@ -151,9 +170,28 @@ void NcursesRenderer::draw(const Screen& screen) {
       sendDirectly(request.c_str());
     }
   }
-  if (tooSmall) {
+  if (LINES < 1 || COLS < 1) return;
+  if (tooSmall && !showsPart_) {
     if (!noticeShown_) showNotice(COLS);
     return;
+  }
+  noticeShown_ = false;
+  // The terminal's rows and columns the picture takes; its last row shows row 25.
+  const int rows = std::min(LINES, Screen::kRows), columns = std::min(COLS, Screen::kMaxColumns);
+  const int textRows = rows - 1;
+  if (tooSmall) {
+    placeWindow(screen, textRows, columns);
+    if (note_ == Note::NotYet) {
+      note_ = Note::Shown;
+      valid_ = false;
+    }
+  } else {
+    if (top_ != 1 || left_ != 1) valid_ = false;
+    top_ = left_ = 1;
+    if (note_ == Note::Shown) {
+      note_ = Note::Done;
+      valid_ = false;
+    }
   }
   bool changed = false;
   if (!valid_) {
@@ -162,12 +200,17 @@ void NcursesRenderer::draw(const Screen& screen) {
     valid_ = changed = true;
   }
   for (int r = 1; r <= Screen::kRows; ++r) {
+    const bool statusRow = r == Screen::kRows;
+    if (!statusRow && (r < top_ || r >= top_ + textRows)) continue;
+    if (statusRow && note_ == Note::Shown) continue;
+    const int terminalRow = statusRow ? rows - 1 : r - top_;
     Screen::Row want = screen.rowCodes(r);
     std::fill(want.begin() + screen.width(), want.end(), kBlank);
     auto& shown = drawn_[r - 1];
     if (want == shown) continue;
     // Only the cells that changed go to ncurses, in runs: stdscr holds the others.
-    for (int c = 0; c < Screen::kMaxColumns;) {
+    const int lastColumn = left_ - 1 + columns;
+    for (int c = left_ - 1; c < lastColumn;) {
       if (want[c] == shown[c]) {
         ++c;
         continue;
@@ -175,17 +218,24 @@ void NcursesRenderer::draw(const Screen& screen) {
       std::array<cchar_t, Screen::kMaxColumns> run;
       int n = 0;
       const int from = c;
-      for (; c < Screen::kMaxColumns && want[c] != shown[c]; ++c, ++n) {
+      for (; c < lastColumn && want[c] != shown[c]; ++c, ++n) {
         const Look& look = lookOf(want[c] >> 8);
         wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(want[c] & 0xff))), L'\0'};
         setcchar(&run[n], glyph, look.attributes, look.pair, nullptr);
       }
-      mvadd_wchnstr(r - 1, from, run.data(), n);  // leaves the cursor alone: no scroll at the last cell
+      mvadd_wchnstr(terminalRow, from - (left_ - 1), run.data(), n);  // leaves the cursor alone: no scroll at the last cell
     }
     shown = want;
     changed = true;
   }
-  noticeShown_ = false;
+  if (note_ == Note::Shown && changed) {
+    const std::string note = smallTerminalNote(COLS, LINES);
+    move(rows - 1, 0);
+    clrtoeol();
+    attron(A_REVERSE);
+    mvaddnstr(rows - 1, 0, note.c_str(), columns - 1);  // the last cell would scroll
+    attroff(A_REVERSE);
+  }
 
   // A PC cursor whose top scan line is in the lower half is an underline.
   const int mode = !screen.cursorVisible() ? 0 : screen.cursorShapeFirst() >= 5 ? 1 : 2;
@@ -204,7 +254,8 @@ void NcursesRenderer::draw(const Screen& screen) {
     changed = true;
   }
   if (changed) {
-    move(cursorRow_ - 1, cursorColumn_ - 1);
+    const int row = cursorRow_ == Screen::kRows ? rows - 1 : cursorRow_ - top_;
+    move(std::clamp(row, 0, rows - 1), std::clamp(cursorColumn_ - left_, 0, columns - 1));
     refresh();
   }
 }
@@ -219,6 +270,13 @@ void NcursesRenderer::resized() {
   valid_ = false;
   noticeShown_ = false;
   cursorMode_ = -1;
+}
+
+bool NcursesRenderer::keyPressed() {
+  if (note_ != Note::Shown) return false;
+  note_ = Note::Done;
+  valid_ = false;
+  return true;
 }
 
 }  // namespace corvane

@@ -33,6 +33,11 @@ class Platform : public Idle {
   // It must not throw. Empty: nothing to run.
   void setBeforeDraw(std::function<void()> hook) { beforeDraw_ = std::move(hook); }
 
+  // What the terminal shows: screen(), or a picture a command puts in front of it for a
+  // while (the scrollback view) as screen() goes on changing unseen. Null: screen().
+  void setFrontScreen(const Screen* front) { front_ = front; }
+  const Screen& shownScreen() { return front_ ? *front_ : screen(); }
+
  protected:
   void runBeforeDraw() {
     if (beforeDraw_) beforeDraw_();
@@ -40,6 +45,7 @@ class Platform : public Idle {
 
  private:
   std::function<void()> beforeDraw_;
+  const Screen* front_ = nullptr;
 };
 
 // Waits (through idle) for the next key.

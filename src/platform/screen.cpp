@@ -28,6 +28,7 @@ void Screen::setTextMode(int width) {
 }
 
 void Screen::clearScreen() {
+  if (scrolledOff_) [[unlikely]] tellTextArea();
   const Code blank = static_cast<Code>(attribute_ | ' ');
   for (auto& row : cells_) row.fill(blank);
   ++version_;
@@ -130,9 +131,22 @@ void Screen::scrollRows(int firstRow, int lastRow, ScrollDirection direction, Co
 }
 
 void Screen::tellScrolledOff(std::uint8_t stored) const {
-  std::array<Cell, kMaxColumns> row;
-  for (int c = 0; c < width_; ++c) row[static_cast<std::size_t>(c)] = unpack(cells_[stored][static_cast<std::size_t>(c)]);
-  scrolledOff_(std::span<const Cell>(row.data(), static_cast<std::size_t>(width_)));
+  scrolledOff_(std::span<const Code>(cells_[stored].data(), static_cast<std::size_t>(width_)));
+}
+
+void Screen::tellTextArea() const {
+  // A row of spaces on black shows nothing: such rows at the bottom are left out.
+  const auto blank = [](Code code) { return (code & 0xff) == ' ' && (code >> 13) == 0; };
+  int last = kRows - 1;
+  while (last >= 1 && std::all_of(rowCells(last).begin(), rowCells(last).begin() + width_, blank)) --last;
+  for (int r = 1; r <= last; ++r) tellScrolledOff(rowOrder_[r - 1]);
+}
+
+void Screen::putCells(int row, std::span<const Cell> cells) {
+  Row& out = rowCells(std::clamp(row, 1, kRows));
+  const std::size_t n = std::min(cells.size(), out.size());
+  for (std::size_t c = 0; c < n; ++c) out[c] = codeOf(cells[c]);
+  ++version_;
 }
 
 void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour) {
@@ -140,6 +154,7 @@ void Screen::clearRegion(int top, int left, int bottom, int right, Colour colour
   bottom = std::clamp(bottom, 1, kRows);
   left = std::clamp(left, 1, kMaxColumns);
   right = std::clamp(right, 1, kMaxColumns);
+  if (scrolledOff_ && top == 1 && bottom >= kRows - 1 && left == 1 && right >= width_) [[unlikely]] tellTextArea();
   const Code blank = static_cast<Code>(attributeOf(colour) | ' ');
   for (int r = top; r <= bottom; ++r) {
     if (left <= right) std::fill(rowCells(r).begin() + left - 1, rowCells(r).begin() + right, blank);

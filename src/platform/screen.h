@@ -31,6 +31,12 @@ class Screen {
  public:
   static constexpr int kRows = 25;
   static constexpr int kMaxColumns = 80;
+  // A cell kept in two bytes as the PC keeps it: the character code in the low byte,
+  // the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5) in the
+  // high byte. Screens are then 4 KB; writing, scrolling and comparing move little.
+  // unpack() makes a Cell of one.
+  using Code = std::uint16_t;
+  using Row = std::array<Code, kMaxColumns>;
 
   Screen();
 
@@ -38,9 +44,11 @@ class Screen {
   // once however many codes came since the frame before. True once after each ask.
   bool takeBell() { return std::exchange(bellAsked_, false); }
   // Told each row that scrolls off the top of the screen (rows scrolled up from row 1),
-  // its cells as they were, before it is blanked: what a scrollback would keep. Rows
-  // that clears erase, or that scroll off the bottom, are not told.
-  using ScrolledOff = std::function<void(std::span<const Cell> row)>;
+  // its cells' codes as they were (as many as the width), before it is blanked: what a
+  // scrollback keeps. A clear of
+  // the whole text area (rows 1-24) tells its rows too, from row 1 down to the last
+  // one holding more than blanks. Rows that scroll off the bottom are not told.
+  using ScrolledOff = std::function<void(std::span<const Code> row)>;
   void setScrolledOff(ScrolledOff listener) { scrolledOff_ = std::move(listener); }
 
   void setTextMode(int width);  // 80 or 40; screen cleared
@@ -69,20 +77,22 @@ class Screen {
   void scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour);
   void clearRegion(int top, int left, int bottom, int right, Colour colour);
   void setCursorShape(int firstLine, int lastLine);
+  // Sets the row's cells from column 1 as they are (no code acts, the cursor stays):
+  // for a picture of a command's own, such as the scrollback view.
+  void putCells(int row, std::span<const Cell> cells);
   int cursorShapeFirst() const { return shapeFirst_; }
   int cursorShapeLast() const { return shapeLast_; }
 
   // For renderers and tests.
   Cell cell(int row, int column) const { return unpack(rowCells(row)[column - 1]); }
-  // A cell kept in two bytes as the PC keeps it: the character code in the low byte,
-  // the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5) in the
-  // high byte. Screens are then 4 KB; writing, scrolling and comparing move little.
-  using Code = std::uint16_t;
-  using Row = std::array<Code, kMaxColumns>;
   static Code codeOf(Cell cell) { return static_cast<Code>(attributeOf(cell.colour) | cell.ch); }
   static Cell unpack(Code code) {
     return Cell{static_cast<std::uint8_t>(code & 0xff), Colour{(code >> 8) & 31, code >> 13}};
   }
+  // The character of a code, and whether two codes have one colour: for passes over
+  // many cells (a scrollback's) that need no whole Cell.
+  static constexpr std::uint32_t charOf(Code code) { return code & 0xffu; }
+  static constexpr bool sameColour(Code a, Code b) { return ((a ^ b) & 0xff00u) == 0; }
   const Row& rowCodes(int row) const { return rowCells(row); }
   // Increases on every change of cells, cursor or mode; a renderer draws when it moved.
   std::uint64_t version() const { return version_; }
@@ -95,6 +105,8 @@ class Screen {
   void newLine();
   // The row kept at cells_[stored] told to the scrolled-off listener.
   void tellScrolledOff(std::uint8_t stored) const;
+  // Before a clear of the whole text area: its rows told to the listener.
+  void tellTextArea() const;
 
   Row& rowCells(int row) { return cells_[rowOrder_[row - 1]]; }
   const Row& rowCells(int row) const { return cells_[rowOrder_[row - 1]]; }

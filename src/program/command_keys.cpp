@@ -10,6 +10,7 @@
 #include "platform/scan_codes.h"
 #include "program/banner.h"
 #include "program/small_commands.h"
+#include "scrollback/scrollback_view.h"
 #include "session/key_string.h"
 #include "session/screen_text.h"
 #include "settings/comm_params_menu.h"
@@ -101,6 +102,9 @@ constexpr CommandRow kCommands[] = {
     {scan::AltG, scan::AltG, &Edition::changeDirectory, run<changeDirectory>},
     {scan::AltI, scan::AltI, &Edition::altKeySets, run<loadAltKeys>},
     {scan::AltU, scan::AltU, &Edition::altKeySets, run<saveAltKeys>},
+    {scan::AltB, scan::AltB, &Edition::scrollback, run<scrollbackView>},
+    {scan::ShiftPgUp, scan::ShiftPgUp, &Edition::scrollback, run<scrollbackView>},
+    {scan::ShiftPgUp, scan::ShiftPgUp, nullptr, run<transmitCommand>},  // PgUp where there is no scrollback
 };
 
 }  // namespace

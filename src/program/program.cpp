@@ -18,8 +18,8 @@ namespace corvane {
 int runProgram(Platform& platform, const Edition& edition, std::string& finalReport,
                const SettingOverrides& commandLine, const RunExtras& extras) {
   Session session(platform, edition);
-  wireSession(session);
   session.commandLine = commandLine;
+  wireSession(session);
   session.settingsFolder = extras.settingsFolder;
   session.sessionLog = extras.log;
   try {
@@ -66,6 +66,7 @@ int runOnLinux(const Edition& edition, const SettingOverrides& commandLine, cons
   try {
     LinuxPlatform platform(commandLine.noLock ? std::nullopt : std::optional<std::string>(kLockDirectory));
     platform.setFlowControl(extras.flow);
+    platform.setShowsPartInSmallTerminals(edition.smallTerminals);
     status = runProgram(platform, edition, finalReport, commandLine, extras);
   } catch (const std::exception& e) {
     finalReport = name + ": " + e.what();

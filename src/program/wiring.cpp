@@ -16,6 +16,11 @@ void wireSession(Session& session) {
   }
   session.terminalSteps.processIncoming = processIncoming;
   session.terminalSteps.dispatchCommandKey = dispatchCommandKey;
+  const std::size_t rows = session.commandLine.scrollbackRows.value_or(Scrollback::kDefaultRows);
+  if (session.edition.scrollback && rows > 0) {
+    session.scrollback = std::make_unique<Scrollback>(rows);
+    session.screen().setScrolledOff([store = session.scrollback.get()](std::span<const Screen::Code> row) { store->add(row); });
+  }
 }
 
 }  // namespace corvane

@@ -7,7 +7,8 @@
 namespace corvane {
 
 // Sets session.emulation to the edition's engine and session.terminalSteps to the
-// incoming path and the command-key dispatch.
+// incoming path and the command-key dispatch; gives the session its scrollback (as
+// many rows as session.commandLine says) and feeds it from the screen.
 void wireSession(Session& session);
 
 }  // namespace corvane

@@ -96,7 +96,7 @@ Edition makeEarlier() {
   e.invalidCommParamsColumn = 32;
   e.paramsKeptText = "(Present parameters still in effect)";
   e.newParamsText = "New parameters are: ";
-  e.splitScreen = e.emulation = e.columnSwitch = e.changeDirectory = false;
+  e.splitScreen = e.emulation = e.columnSwitch = e.changeDirectory = e.scrollback = e.smallTerminals = false;
   e.altKeySets = e.hangUp = e.cursorUpDownDelete = e.rate450 = false;
   e.deleteNulsWhenStripping = false;
   e.plainDisplay = true;

@@ -23,7 +23,10 @@ struct Edition {
   Bytes newParamsText;             // before the parameters an option switched to
   // Features the earlier edition does not have.
   bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
-       altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;
+       altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true, scrollback = true;
+  // A terminal smaller than 80x25 shows the part of the screen around the cursor (the
+  // earlier edition: only a notice saying how to resize).
+  bool smallTerminals = true;
   bool deleteNulsWhenStripping = true;
   // Received bytes shown as the earlier console shows them (LF dropped, ESC a glyph),
   // and Left and Right sending its own cursor codes (29, 28): the plain display.

@@ -12,6 +12,7 @@
 #include "session/defaults_table.h"
 #include "session/edition.h"
 #include "session/remote_printing.h"
+#include "session/scrollback.h"
 #include "session/session_state.h"
 #include "session/setting_overrides.h"
 #include "session/settings_folder.h"
@@ -21,7 +22,10 @@ namespace corvane {
 
 struct Session {
   Session(Platform& p, const Edition& e) : platform(p), edition(e) {}
-  ~Session() { platform.setBeforeDraw({}); }  // a hook may refer to the session
+  ~Session() {  // a hook or listener may refer to the session
+    platform.setBeforeDraw({});
+    platform.screen().setScrolledOff({});
+  }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -37,6 +41,9 @@ struct Session {
   SessionLog* sessionLog = nullptr;
   // What the remote side has printed in this run, against its limit.
   RemotePrinting remotePrinting;
+  // The rows that left the text area, when the edition keeps them and the run has not
+  // turned it off (fed by the screen's scrolled-off listener); none otherwise.
+  std::unique_ptr<Scrollback> scrollback;
   // What shows received text, made by the program for the edition (program/wiring.h).
   std::unique_ptr<TerminalEmulation> emulation;
 

@@ -22,6 +22,8 @@ struct SettingOverrides {
   // No setting of the table: how many bytes the remote side may print in this run
   // (RemotePrinting; 0: no limit).
   std::optional<std::uint64_t> remotePrintLimit;
+  // No setting of the table: how many rows the scrollback keeps (0: none kept).
+  std::optional<std::size_t> scrollbackRows;
 
   // Any of the line's settings: the line of this run is the one the command line asked
   // for.

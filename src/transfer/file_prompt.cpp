@@ -31,7 +31,8 @@ Bytes* lastSpecFor(LastSpecs& specs, FileCommand command) {
     case FileCommand::Receive: return &specs.receive;
     case FileCommand::Transmit: return &specs.transmit;
     case FileCommand::View: return &specs.view;
-    case FileCommand::Delete: return nullptr;
+    case FileCommand::Delete:
+    case FileCommand::SaveScrollback: return nullptr;
   }
   return nullptr;
 }
@@ -167,6 +168,21 @@ Bytes listingEntry(ByteView name) {
   if (extension.size() < 3) extension.resize(3, ' ');
   const bool blank = extension == "   ";
   return base + (blank ? " " : ".") + extension;
+}
+
+std::optional<Bytes> promptFileName(Session& session, FileCommand command) {
+  for (;;) {
+    const std::optional<Answer> answer = readAnswer(session, command);
+    if (!answer) continue;  // after a listing
+    if (answer->cancelled) {
+      session.platform.speaker().beep();
+      printLine(session, "===CANCELLED===");
+      return std::nullopt;
+    }
+    Bytes name = answer->text.substr(0, answer->text.find('='));
+    session.state.lastSpecs.working = name;
+    return name;
+  }
 }
 
 std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) {

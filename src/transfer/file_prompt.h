@@ -11,7 +11,7 @@
 namespace corvane {
 
 // The commands by the scan code of their key (PgDn and PgUp count as Alt-R and Alt-T).
-enum class FileCommand { Receive = 19, Transmit = 20, View = 47, Delete = 21 };
+enum class FileCommand { Receive = 19, Transmit = 20, View = 47, Delete = 21, SaveScrollback = 48 };
 
 // The answer, upper-cased: the name (drive in front) and the text after the first "=".
 struct FileSpec {
@@ -37,6 +37,10 @@ struct OpenedFile {
 // Runs the prompt after the command's title. None: cancelled, or refused for the line
 // settings (the parameters display has been shown); the terminal loop goes on.
 std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command);
+
+// The same prompt for a file the caller writes whole itself: the name (drive in front,
+// upper-cased, any "=" and what follows dropped), or none when cancelled.
+std::optional<Bytes> promptFileName(Session& session, FileCommand command);
 
 // The entry of a listing: the name in 8 columns, "." (a blank for no extension) and the
 // extension in 3; longer names as long as they are.

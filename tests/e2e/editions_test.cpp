@@ -39,6 +39,25 @@ TEST_F(LiteOnLine, StartsWithItsOwnBannerAndReadyMarker) {
   EXPECT_EQ(s.row(13), "") << s.dump();
 }
 
+// Neither a scrollback nor the part of the screen in a small terminal: Alt-B does
+// nothing, and a terminal smaller than 80x25 shows only how to resize it.
+TEST_F(LiteOnLine, HasNoScrollbackAndOnlyANoticeInASmallTerminal) {
+  run.line.send(std::string(30, '\r') + "AB\r");  // the banner scrolls off
+  ASSERT_TRUE(run.pane->waitForText("AB")) << run.pane->lastDump();
+  run.pane->keys({"M-b"});
+  run.pane->type("x");  // to the remote side: no view took the key
+  EXPECT_EQ(run.line.receiveUntil("x"), "x");
+  EXPECT_FALSE(run.pane->screen().contains("Scrollback")) << run.pane->lastDump();
+
+  run.pane->resize(60, 20);
+  const std::string notice = "corvane: resize this window to at least 80x25 (it is 60x20)";
+  ASSERT_TRUE(run.pane->waitForScreen([&](const PaneScreen& s) {
+    return s.row(1) == notice.substr(0, 60) && s.row(2).empty() && s.row(20).empty();
+  })) << run.pane->lastDump();
+  run.pane->resize(80, 25);
+  EXPECT_TRUE(run.pane->waitForScreen([](const PaneScreen& s) { return s.row(23) == "AB"; })) << run.pane->lastDump();
+}
+
 TEST_F(LiteOnLine, ShowsItsOwnVersion) {
   run.pane->keys({"BTab"});
   ASSERT_TRUE(run.pane->waitForText("830326")) << run.pane->lastDump();

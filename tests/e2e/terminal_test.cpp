@@ -83,25 +83,26 @@ INSTANTIATE_TEST_SUITE_P(Folders, FactoryFile,
                          [](const auto& param) { return std::string(param.param.name); });
 
 // 80x24 is where xterm, GNOME Terminal and Konsole start. The program asks for 80x25
-// (tmux does not take the request) and meanwhile says how to get the room it needs.
-TEST(ProgramStart, InAnEightyByTwentyFourTerminalSaysHowToResizeAndDrawsOnceResized) {
+// (tmux does not take the request) and meanwhile works in the room there is: rows 1-23
+// around the cursor, row 25 at the bottom once the note about the hidden row has gone
+// with the first key.
+TEST(ProgramStart, InAnEightyByTwentyFourTerminalWorksAndSaysARowIsHidden) {
   ProgramOnLine run;
   writeFile(run.dir / "corvane.def", defaultsFileBytes(settingsForDevice(run.line.devicePath())));
   run.pane.emplace(run.dir.path(), std::string("exec ") + CORVANE_BINARY, 80, 24);
   TmuxPane& pane = *run.pane;
-  const std::string notice = "corvane: resize this window to at least 80x25 (it is 80x24)";
-  ASSERT_TRUE(pane.waitForText(notice)) << pane.lastDump();
-  PaneScreen s = pane.screen();
-  EXPECT_EQ(s.row(1), notice) << s.dump();
-  for (int r = 2; r <= 25; ++r) EXPECT_EQ(s.row(r), "") << "row " << r << "\n" << s.dump();
-  EXPECT_FALSE(pane.paneDead());
+  const std::string note = "corvane: 80x24 shows only part of the 80x25 screen, around the cursor";
+  ASSERT_TRUE(pane.waitForScreen([&](const PaneScreen& s) {
+    return s.row(1).starts_with(kProceed) && s.row(24) == note && s.contains("CORVANE III");
+  })) << pane.lastDump();
+  pane.type("live");
+  EXPECT_EQ(run.line.receiveUntil("live"), "live");
+  EXPECT_TRUE(pane.waitForScreen([](const PaneScreen& s) { return s.row(24) == kHelpLine; })) << pane.lastDump();
 
   pane.resize(80, 25);
   ASSERT_TRUE(pane.waitForScreen([](const PaneScreen& sc) {
     return sc.row(1).starts_with(kProceed) && sc.row(25) == kHelpLine && sc.contains("CORVANE III");
   })) << pane.lastDump();
-  pane.type("live");
-  EXPECT_EQ(run.line.receiveUntil("live"), "live");
 }
 
 using TerminalOnLine = ReadyOnLine;
@@ -142,31 +143,35 @@ TEST_F(TerminalOnLine, DrawsTheBannerProceedAndHelpLine) {
   EXPECT_TRUE(pane().waitForCursor({2, 1})) << ::testing::PrintToString(pane().cursor());
 }
 
-TEST_F(TerminalOnLine, ShowsANoticeInASmallTerminalAndRedrawsWhenItGrows) {
+// Made small while running, the terminal shows the part of the screen around the
+// cursor and row 25 at its bottom (after the note, until a key), and goes on: what
+// arrives is shown, keys are sent. Grown again it shows the whole screen.
+TEST_F(TerminalOnLine, InASmallTerminalShowsThePartAroundTheCursorAndRedrawsWhenItGrows) {
   ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& s) { return s.row(25) == kHelpLine; }))
       << pane().lastDump();
 
   pane().resize(60, 20);
-  auto nonEmptyRows = [](const PaneScreen& s) {
-    int n = 0;
-    for (int r = 1; r <= 25; ++r) n += s.row(r).empty() ? 0 : 1;
-    return n;
-  };
-  EXPECT_TRUE(pane().waitForScreen([&](const PaneScreen& s) {
-    return nonEmptyRows(s) == 1 && !s.contains("CORVANE III");
-  })) << "no one-line notice\n" << pane().lastDump();
+  ASSERT_TRUE(pane().waitForScreen([&](const PaneScreen& s) {
+    return s.row(1).starts_with(kProceed) && s.row(20).starts_with("corvane: 60x20 shows only part");
+  })) << pane().lastDump();
+  EXPECT_EQ(pane().last()->cells(3, 39, 22), "\u2502      =====   CORVANE") << pane().lastDump();
 
-  // Text that arrives meanwhile is kept in the picture and shown once there is room.
-  run.line.send("while small");
+  // 30 lines on, the cursor is at row 24, the last line at row 23: rows 6-24 are shown.
+  for (int i = 1; i <= 30; ++i) run.line.send("while small " + std::to_string(i) + "\r\n");
+  pane().type("k");
+  EXPECT_EQ(run.line.receiveUntil("k"), "k");
+  ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& s) {
+    return s.row(18) == "while small 30" && s.row(20) == kHelpLine.substr(0, 60);
+  })) << pane().lastDump();
+  EXPECT_EQ(pane().last()->cells(1, 1, 14), "while small 13") << pane().lastDump();
+  EXPECT_TRUE(pane().waitForCursor({19, 1})) << ::testing::PrintToString(pane().cursor());
+
   pane().resize(80, 25);
   // Drawn again from the top: the checks below read the first look showing all of it.
   ASSERT_TRUE(pane().waitForScreen([](const PaneScreen& s) {
-    return s.contains("while small") && s.contains("CORVANE III") && s.row(25) == kHelpLine;
+    return s.cells(1, 1, 14) == "while small 8 " && s.row(23) == "while small 30" && s.row(25) == kHelpLine;
   })) << pane().lastDump();
-  const PaneScreen s = *pane().last();
-  EXPECT_EQ(s.row(25), kHelpLine) << s.dump();
-  EXPECT_EQ(s.cells(2, 1, 11), "while small") << s.dump();
-  EXPECT_EQ(s.cells(3, 39, 40), boxRow("      =====   CORVANE III    =====")) << s.dump();
+  EXPECT_TRUE(pane().waitForCursor({24, 1})) << ::testing::PrintToString(pane().cursor());
 }
 
 TEST_F(TerminalOnLine, OpensTheLineRawAtItsSpeed) {

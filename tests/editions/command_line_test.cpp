@@ -28,6 +28,7 @@ struct Case {
   std::string message;  // the whole stderr line; for status 0 the first line of stdout
   bool lite = false;
   std::optional<std::uint64_t> remotePrintLimit = {};
+  std::optional<std::size_t> scrollbackRows = {};
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -88,6 +89,9 @@ const Case kCases[] = {
     {"RemotePrintLimitLargest", {"--remote-print-limit=999999999999999999"}, {}, {}, {}, {}, {}, "", {}, "", false,
      999999999999999999u},
     {"RemotePrintLimitInTheEarlierEdition", {"--remote-print-limit=1"}, {}, {}, {}, {}, {}, "", {}, "", true, 1},
+    {"Scrollback", {"--scrollback=500"}, {}, {}, {}, {}, {}, "", {}, "", false, {}, 500},
+    {"ScrollbackOff", {"--scrollback", "0"}, {}, {}, {}, {}, {}, "", {}, "", false, {}, 0},
+    {"ScrollbackLargest", {"--scrollback=1000000"}, {}, {}, {}, {}, {}, "", {}, "", false, {}, 1'000'000},
 
     // Answers without running.
     {"Help", {"--help"}, {}, {}, {}, {}, {}, "", 0, "Usage: corvane [OPTION]... [DEVICE]"},
@@ -148,6 +152,12 @@ const Case kCases[] = {
      refusal("invalid remote print limit '-1' (a number of bytes, 0 for no limit)")},
     {"RemotePrintLimitEmpty", {"--remote-print-limit="}, {}, {}, {}, {}, {}, "", 2,
      refusal("invalid remote print limit '' (a number of bytes, 0 for no limit)")},
+    {"ScrollbackTooLarge", {"--scrollback=1000001"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid scrollback '1000001' (a number of rows up to 1000000, 0 for none)")},
+    {"ScrollbackNotANumber", {"--scrollback=10k"}, {}, {}, {}, {}, {}, "", 2,
+     refusal("invalid scrollback '10k' (a number of rows up to 1000000, 0 for none)")},
+    {"ScrollbackNotInTheEarlierEdition", {"--scrollback=10"}, {}, {}, {}, {}, {}, "", 2,
+     "corvane-lite: unrecognized option '--scrollback'; try 'corvane-lite --help'", true},
     {"RemotePrintLimitTooLong", {"--remote-print-limit=1000000000000000000"}, {}, {}, {}, {}, {}, "", 2,
      refusal("invalid remote print limit '1000000000000000000' (a number of bytes, 0 for no limit)")},
 };
@@ -172,6 +182,7 @@ TEST_P(CommandLineCases, Reach) {
   EXPECT_EQ(parsed.settings.dataBits, c.dataBits);
   EXPECT_EQ(parsed.settings.stopBits, c.stopBits);
   EXPECT_EQ(parsed.settings.remotePrintLimit, c.remotePrintLimit);
+  EXPECT_EQ(parsed.settings.scrollbackRows, c.scrollbackRows);
   EXPECT_FALSE(parsed.settings.any() && !c.device && !c.speed && !c.parity) << "the limit is no setting of the line";
   EXPECT_EQ(parsed.directory, filled(c.directory, dir));
   EXPECT_EQ(parsed.exitStatus, c.exitStatus);
@@ -205,6 +216,8 @@ TEST(CommandLine, UsageNamesEveryOption) {
     // Only the edition with the emulations has entries to show.
     EXPECT_EQ(usage.find("--terminfo") != std::string::npos, edition->emulation);
     EXPECT_EQ(usage.rfind("Usage: " + edition->programName + " ", 0), 0u);
+    // Only the edition with a scrollback takes its option.
+    EXPECT_EQ(usage.find("--scrollback=ROWS") != std::string::npos, edition->scrollback) << edition->programName;
   }
 }
 

@@ -70,6 +70,7 @@ const std::vector<Case>& commonCases() {
       {"ctrl arrows", "\x1b[1;5D\x1b[1;5C", {S(115), S(116)}},
       {"ctrl home end", "\x1b[1;5H\x1b[1;5F\x1b[1;5~\x1b[4;5~", {S(119), S(117), S(119), S(117)}},
       {"ctrl pgup pgdn", "\x1b[5;5~\x1b[6;5~", {S(132), S(118)}},
+      {"shift pgup has the program's own code, shift pgdn is pgdn", "\x1b[5;2~\x1b[6;2~", {S(176), S(81)}},
       // Modifier parameters 2-8 on Left (only Ctrl has a PC code) and on F1 (all have).
       {"left with modifiers",
        "\x1b[1;2D\x1b[1;3D\x1b[1;4D\x1b[1;5D\x1b[1;6D\x1b[1;7D\x1b[1;8D",

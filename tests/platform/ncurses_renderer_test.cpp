@@ -257,33 +257,59 @@ TEST(NcursesRenderer, EightColourTerminalsShowBrightColoursAsBold) {
   }
 }
 
-TEST(NcursesRenderer, TooSmallATerminalGetsANoticeUntilItGrows) {
-  ProbeInTmux probe("picture", 79, 30);
-  const std::string notice = NcursesRenderer::tooSmallNotice(79, 30);
-  EXPECT_EQ(notice, "corvane: resize this window to at least 80x25 (it is 79x30)");
-  ASSERT_TRUE(probe.waitForLine(1, notice)) << probe.line(1);
-  for (std::size_t r = 2; r <= 30; ++r) EXPECT_EQ(probe.line(r), "") << "row " << r;
+// The first `n` glyphs of a UTF-8 text.
+std::string firstGlyphs(const std::string& text, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < text.size() && n > 0; --n) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return text.substr(0, i);
+}
 
-  probe.resize(80, 25);
-  ASSERT_TRUE(probe.waitForLine(1, kRow1)) << probe.line(1);
-  EXPECT_TRUE(probe.waitForLine(25, kRow25)) << probe.line(25);
+// A terminal smaller than 80x25 shows the part of the picture that holds the cursor,
+// row 25 on its last row (first a note, until a key is pressed), and moves the part as
+// the cursor goes; once large enough it shows the whole picture at the top left.
+TEST(NcursesRenderer, SmallATerminalShowsThePartAroundTheCursor) {
+  ProbeInTmux probe("picture", 60, 20);
+  ASSERT_TRUE(probe.waitForLine(1, firstGlyphs(kRow1, 60))) << probe.line(1);
+  const std::string note = NcursesRenderer::smallTerminalNote(60, 20);
+  EXPECT_EQ(note, "corvane: 60x20 shows only part of the 80x25 screen, around the cursor");
+  EXPECT_TRUE(probe.waitForLine(20, "corvane: 60x20 shows only part of the 80x25 screen, around")) << probe.line(20);
+  EXPECT_TRUE(probe.waitForCursor("9,4,1\n")) << probe.cursor();
 
-  probe.resize(100, 30);  // larger: the picture stays at the top left
+  probe.tmux({"send-keys", "-t", "t", "x"});
+  EXPECT_TRUE(probe.waitForLine(20, "row 25 status")) << probe.line(20);
+
+  // The cursor at row 23, column 78: rows 5-23 and columns 19-78 are shown. The
+  // steps one at a time: signals sent together arrive as one.
+  probe.signal(SIGUSR1);
+  ASSERT_TRUE(probe.waitForLine(3, "second picture")) << probe.line(3);
+  probe.signal(SIGUSR1);
+  ASSERT_TRUE(probe.waitForLine(1, "forty")) << probe.line(1);
+  probe.signal(SIGUSR1);
+  ASSERT_TRUE(probe.waitForLine(19, std::string(51, ' ') + "far corne")) << probe.line(19);
+  EXPECT_TRUE(probe.waitForLine(20, "w 25, from its first column on")) << probe.line(20);
+  EXPECT_TRUE(probe.waitForCursor("59,18,1\n")) << probe.cursor();
+  EXPECT_EQ(probe.line(1), "");  // row 5
+
+  probe.resize(80, 24);  // one row short: the columns all come back, the note stays away
+  ASSERT_TRUE(probe.waitForLine(22, std::string(69, ' ') + "far corner")) << probe.line(22);
+  EXPECT_TRUE(probe.waitForLine(24, "the status row, row 25, from its first column on")) << probe.line(24);
+  EXPECT_EQ(probe.line(1), "");  // row 2
+
+  probe.resize(100, 30);  // larger: the picture stands at the top left
   // Drawn again after the resize: the rows are read from one look at the pane, the
   // first that shows the larger picture whole.
   std::vector<std::string> shown;
   EXPECT_TRUE(probe.waitFor([&] {
     shown = probe.text();
-    return shown.size() == 30 && shown[0] == kRow1 && shown[24] == kRow25;
+    return shown.size() == 30 && shown[0] == "top row" && shown[24].starts_with("the status row");
   }));
   shown.resize(30);
-  EXPECT_EQ(shown[0], kRow1);
-  EXPECT_EQ(shown[24], kRow25);
+  EXPECT_EQ(shown[22], std::string(69, ' ') + "far corner");
   EXPECT_EQ(shown[25], "");
-
-  probe.resize(80, 24);
-  ASSERT_TRUE(probe.waitForLine(1, NcursesRenderer::tooSmallNotice(80, 24))) << probe.line(1);
-  EXPECT_EQ(probe.line(25), "");
+  EXPECT_TRUE(probe.waitForCursor("77,22,1\n")) << probe.cursor();
 }
 
 // xterm's window operation, which tmux ignores: seen here on a pseudo-terminal of the

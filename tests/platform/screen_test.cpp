@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -225,13 +226,16 @@ namespace corvane {
 namespace {
 
 // Each row leaving the top is told with its cells as they were, at the width of the
-// screen; a scroll that leaves row 1 in place, a scroll down and the clears tell nothing.
+// screen; a scroll that leaves row 1 in place and a scroll down tell nothing.
 TEST(Screen, RowsScrolledOffTheTopAreToldWithTheirCells) {
   for (int width : {40, 80}) {
     Screen s;
     s.setTextMode(width);
     std::vector<std::vector<Cell>> told;
-    s.setScrolledOff([&](std::span<const Cell> row) { told.emplace_back(row.begin(), row.end()); });
+    s.setScrolledOff([&](std::span<const Screen::Code> row) {
+      told.emplace_back();
+      for (Screen::Code code : row) told.back().push_back(Screen::unpack(code));
+    });
     for (int r = 1; r <= 3; ++r) {
       s.setColours(r, 7 - r);
       s.moveCursor(r, 1);
@@ -240,10 +244,9 @@ TEST(Screen, RowsScrolledOffTheTopAreToldWithTheirCells) {
     s.setColours(7, 0);
     s.scrollRows(2, 24, ScrollDirection::Up, Colour{});
     s.scrollRows(1, 24, ScrollDirection::Down, Colour{});
-    s.clearRegion(1, 1, 24, width, Colour{});
-    s.clearScreen();
-    s.setTextMode(width);
     EXPECT_TRUE(told.empty()) << width;
+    s.clearScreen();
+    told.clear();
 
     s.setColours(2, 5);
     s.moveCursor(1, 1);
@@ -258,6 +261,54 @@ TEST(Screen, RowsScrolledOffTheTopAreToldWithTheirCells) {
     EXPECT_EQ(told[0][3], (Cell{' ', Colour{7, 0}}));
     EXPECT_EQ(told[1][0], (Cell{' ', Colour{7, 0}})) << "the blank row that came up to row 1";
     EXPECT_EQ(rowTrimmed(s, 1), "");
+  }
+}
+
+// A clear of the whole text area tells its rows down to the last that shows anything:
+// a row of spaces on a colour counts, one on black does not. Clears of less than the
+// text area, and a clear of a blank screen, tell nothing.
+TEST(Screen, ClearsOfTheWholeTextAreaTellItsRows) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> clear;
+    int toldRows;
+  };
+  const Case cases[] = {
+      {"form feed", [](Screen& s) { s.writeText("\f"); }, 20},
+      {"clearScreen", [](Screen& s) { s.clearScreen(); }, 20},
+      {"text mode", [](Screen& s) { s.setTextMode(80); }, 20},
+      {"rows 1-24", [](Screen& s) { s.clearRegion(1, 1, 24, 80, Colour{}); }, 20},
+      {"rows 1-25", [](Screen& s) { s.clearRegion(1, 1, 25, 80, Colour{}); }, 20},
+      {"rows 2-24", [](Screen& s) { s.clearRegion(2, 1, 24, 80, Colour{}); }, 0},
+      {"rows 1-23", [](Screen& s) { s.clearRegion(1, 1, 23, 80, Colour{}); }, 0},
+      {"columns 1-79", [](Screen& s) { s.clearRegion(1, 1, 24, 79, Colour{}); }, 0},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    std::vector<std::vector<Cell>> told;
+    s.setScrolledOff([&](std::span<const Screen::Code> row) {
+      told.emplace_back();
+      for (Screen::Code code : row) told.back().push_back(Screen::unpack(code));
+    });
+    c.clear(s);
+    EXPECT_TRUE(told.empty()) << c.name << ": a blank screen";
+    s.writeText("first");
+    s.moveCursor(12, 1);
+    s.writeText("middle");
+    s.setColours(7, 1);
+    s.moveCursor(20, 5);
+    s.writeText("  ");  // blanks on blue
+    s.setColours(7, 0);
+    s.moveCursor(22, 1);
+    s.writeText("    ");  // blanks on black
+    s.moveCursor(25, 1);
+    s.writeText("status");  // row 25 is not of the text area
+    c.clear(s);
+    ASSERT_EQ(static_cast<int>(told.size()), c.toldRows) << c.name;
+    if (c.toldRows == 0) continue;
+    EXPECT_EQ(told[0][0], (Cell{'f', Colour{}})) << c.name;
+    EXPECT_EQ(told[11][5], (Cell{'e', Colour{}})) << c.name;
+    EXPECT_EQ(told[19][4], (Cell{' ', Colour{7, 1}})) << c.name;
   }
 }
 

@@ -61,6 +61,13 @@ void picture(Screen& s, int step) {
       s.setCursorShape(1, 7);
       s.moveCursor(1, 6, true);
       break;
+    case 3:
+      s.setTextMode(80);
+      write(s, 1, 1, 7, 0, "top row");
+      write(s, 23, 70, 7, 0, "far corner");
+      write(s, 25, 1, 7, 0, "the status row, row 25, from its first column on");
+      s.moveCursor(23, 78, true);
+      break;
     default:
       break;
   }
@@ -118,7 +125,10 @@ int run(const std::string& scenario, const char* resultFile) {
         }
       }
       if (fds[1].revents) keyboard.service();
-      while (auto key = keyboard.pollKey()) logKey(screen, log, *key);
+      while (auto key = keyboard.pollKey()) {
+        renderer.keyPressed();
+        if (scenario == "keys") logKey(screen, log, *key);
+      }
     }
   }
   termios after{};
