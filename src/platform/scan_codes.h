@@ -23,6 +23,7 @@ constexpr Code ShiftF1 = 84, ShiftF10 = 93, CtrlF1 = 94, CtrlF10 = 103, AltF1 = 
 constexpr Code CtrlPrtSc = 114, CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
                CtrlHome = 119;
 constexpr Code Alt1 = 120, Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp = 132;
+constexpr Code F12 = 134;
 
 // F1-F10 (n from 1) plain and with Shift, Ctrl and Alt.
 constexpr Code function(int n) { return static_cast<Code>(F1 - 1 + n); }

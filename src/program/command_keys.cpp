@@ -12,6 +12,7 @@
 #include "program/small_commands.h"
 #include "session/key_string.h"
 #include "session/screen_text.h"
+#include "session/status_line.h"
 #include "settings/comm_params_menu.h"
 #include "settings/defaults_editor.h"
 #include "split_screen/split_screen.h"
@@ -40,7 +41,17 @@ std::optional<Bytes> run(Session& session, scan::Code) {
   return std::nullopt;
 }
 
-void cycleTerminal(Session& session) { session.emulation->cycleTerminalType(); }
+// The note on row 25 names the emulation chosen.
+void cycleTerminal(Session& session) {
+  session.emulation->cycleTerminalType();
+  switch (session.state.terminalType) {
+    case TerminalType::None: session.state.statusMessage = "Emulation: TTY"; break;
+    case TerminalType::Vt52: session.state.statusMessage = "Emulation: VT52"; break;
+    case TerminalType::Ansi: session.state.statusMessage = "Emulation: ANSI"; break;
+    case TerminalType::Vt220: session.state.statusMessage = "Emulation: VT220 (UTF-8)"; break;
+  }
+  showStatusMessage(session);
+}
 
 std::optional<Bytes> cursorText(Session& session, scan::Code code) {
   switch (code) {
@@ -53,7 +64,12 @@ std::optional<Bytes> cursorText(Session& session, scan::Code code) {
 
 std::optional<Bytes> deleteText(Session&, scan::Code) { return Bytes("\x7f"); }
 
-std::optional<Bytes> macroText(Session& session, scan::Code code) { return keyString(session, Key::scan(code)); }
+// A function key with no string of its own sends what the emulation has for it.
+std::optional<Bytes> macroText(Session& session, scan::Code code) {
+  std::optional<Bytes> text = keyString(session, Key::scan(code));
+  if (text && text->empty()) return session.emulation->functionKeyText(Key::scan(code));
+  return text;
+}
 
 std::optional<Bytes> altKeyEntryText(Session& session, scan::Code) { return altKeyEntry(session); }
 
@@ -66,6 +82,7 @@ constexpr CommandRow kCommands[] = {
     {scan::Right, scan::Right, nullptr, cursorText},
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
+    {scan::F12, scan::F12, nullptr, run<showCommandSummary>},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
     {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},
@@ -109,6 +126,7 @@ constexpr CommandRow kCommands[] = {
 namespace {
 
 std::optional<Bytes> runRow(Session& session, Key key) {
+  if (std::optional<Bytes> own = session.emulation->keyText(key)) return own;
   for (const CommandRow& row : kCommands) {
     if (key.code < row.first || key.code > row.last) continue;
     if (row.feature && !(session.edition.*row.feature)) continue;

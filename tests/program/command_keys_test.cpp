@@ -343,7 +343,7 @@ TEST_F(CommandKeys, ClearScreenVersionAndNothingToRedial) {
 TEST_F(CommandKeys, TerminalTypeColumnsAndSummary) {
   state().terminalType = TerminalType::None;
   pressAndRun({alt('O')});
-  EXPECT_EQ(state().terminalType, TerminalType::Ansi);
+  EXPECT_EQ(state().terminalType, TerminalType::Vt52);
   pressAndRun({alt('A')});
   EXPECT_EQ(screen().width(), 40);
   EXPECT_FALSE(state().wideScreen);
