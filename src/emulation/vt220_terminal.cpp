@@ -291,9 +291,50 @@ void Vt220Terminal::receive(ByteView bytes) {
   }
   penChanged();  // the colour settings may have changed since
   syncCursor();
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!columnSwitch_.ends(bytes[i])) continue;
+    vterm_input_write(vt_, bytes.data() + from, i + 1 - from);
+    from = i + 1;
+    terminal_.screen.clearRegion(1, 1, rows_, Screen::kMaxColumns, blankColour());
+    vterm_input_write(vt_, "\x1b[H", 3);
+  }
+  vterm_input_write(vt_, bytes.data() + from, bytes.size() - from);
   // Sent only now: the line's failures are thrown, which must not pass through libvterm.
   if (!answers_.empty()) terminal_.line.sendBytes(std::exchange(answers_, Bytes()));
+}
+
+bool Vt220Terminal::ColumnSwitchScan::ends(char byte) {
+  using enum At;
+  if (byte == '\x1b') {
+    at = Escape;
+    return false;
+  }
+  switch (at) {
+    case Text:
+      return false;
+    case Escape:
+      at = byte == '[' ? Csi : Text;
+      return false;
+    case Csi:
+      at = byte == '?' ? Parameters : Text;
+      parameter = 0;
+      three = false;
+      return false;
+    case Parameters:
+      if (byte >= '0' && byte <= '9') {
+        parameter = std::min(parameter * 10 + (byte - '0'), 10000);
+        return false;
+      }
+      if (byte == ';') {
+        three = three || parameter == 3;
+        parameter = 0;
+        return false;
+      }
+      at = Text;
+      return (byte == 'h' || byte == 'l') && (three || parameter == 3);
+  }
+  return false;
 }
 
 void Vt220Terminal::answer(const char* bytes, std::size_t length) {

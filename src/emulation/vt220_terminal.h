@@ -66,6 +66,15 @@ class Vt220Terminal : public TerminalEmulation {
   int rows_ = 24, columns_ = 80;
   int shownRow_ = 1, shownColumn_ = 1;  // where this engine last put the cursor
   bool cursorVisible_ = true;
+  // The column switch (CSI ? 3 h or l), which libvterm passes over: read here as the
+  // bytes go by, it clears the screen and homes the cursor as a VT100's does.
+  struct ColumnSwitchScan {
+    enum class At { Text, Escape, Csi, Parameters } at = At::Text;
+    int parameter = 0;
+    bool three = false;
+    // True when `byte` ends a column switch.
+    bool ends(char byte);
+  } columnSwitch_;
   mutable Bytes* keyOut_ = nullptr;  // set while a key's text is asked of libvterm
   Bytes answers_;                    // the run's answers, sent once it is read
   std::vector<std::string> answeredKinds_;
