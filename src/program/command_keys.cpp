@@ -71,6 +71,9 @@ std::optional<Bytes> macroText(Session& session, scan::Code code) {
   return text;
 }
 
+// The earlier edition takes xterm's F12 for Shift-F2, as the Linux console sends it.
+std::optional<Bytes> earlierF12Text(Session& session, scan::Code) { return macroText(session, scan::shiftFunction(2)); }
+
 std::optional<Bytes> altKeyEntryText(Session& session, scan::Code) { return altKeyEntry(session); }
 
 // Tested in this order; the first row that holds the key and whose feature the edition
@@ -82,7 +85,8 @@ constexpr CommandRow kCommands[] = {
     {scan::Right, scan::Right, nullptr, cursorText},
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
-    {scan::F12, scan::F12, nullptr, run<showCommandSummary>},
+    {scan::F12, scan::F12, &Edition::emulation, run<showCommandSummary>},
+    {scan::F12, scan::F12, nullptr, earlierF12Text},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
     {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},

@@ -438,6 +438,13 @@ TEST_F(EarlierEditionKeys, LeftAndRightAreTheConsoleCursorCodes) {
   EXPECT_EQ(state().typedColumn, 6);
 }
 
+// xterm's F12 is Shift-F2 there, as before F12 had a key of its own.
+TEST_F(EarlierEditionKeys, F12SendsTheStringOfShiftF2) {
+  state().macros.functionKeyStrings[21] = "S2";
+  pressAndRun({Key::scan(scan::F12)});
+  EXPECT_EQ(remote().sentText(), "S2");
+}
+
 TEST_F(EarlierEditionKeys, SmallCommandsPrintTheEarlierTexts) {
   expectSmallCommandSequences({"===Proceed ...", "===PRINTOUT ON===", "===PRINTOUT OFF===", "830326"});
 }
