@@ -139,16 +139,30 @@ struct Vt220Callbacks {
     return 1;
   }
 
+  // Cells moved within a row or a block (insert and delete of characters); a cell
+  // outside the text area reads as blank and is not written.
   static int moverect(VTermRect dest, VTermRect src, void* user) {
-    Screen& screen = of(user).terminal_.screen;
-    const int rows = src.end_row - src.start_row, columns = src.end_col - src.start_col;
+    Vt220Terminal& t = of(user);
+    Screen& screen = t.terminal_.screen;
+    const auto inside = [&](int row, int column) {
+      return row >= 1 && row <= t.rows_ && column >= 1 && column <= Screen::kMaxColumns;
+    };
+    const int rows = std::max(0, src.end_row - src.start_row), columns = std::max(0, src.end_col - src.start_col);
     std::vector<Cell> cells;
     cells.reserve(static_cast<std::size_t>(rows * columns));
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c) cells.push_back(screen.cell(src.start_row + r + 1, src.start_col + c + 1));
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns; ++c) {
+        const int row = src.start_row + r, column = src.start_col + c;
+        cells.push_back(inside(row, column) ? screen.cell(row, column) : Cell{' ', t.blankColour()});
+      }
+    }
     std::size_t k = 0;
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c) screen.putCell(dest.start_row + r + 1, dest.start_col + c + 1, cells[k++]);
+    for (int r = 1; r <= rows; ++r) {
+      for (int c = 1; c <= columns; ++c, ++k) {
+        const int row = dest.start_row + r, column = dest.start_col + c;
+        if (inside(row, column)) screen.putCell(row, column, cells[k]);
+      }
+    }
     return 1;
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "platform/scan_codes.h"
@@ -167,6 +168,33 @@ TEST_F(Vt220, KeysSendWhatXtermSends) {
   };
   for (const auto& c : functionKeys)
     EXPECT_EQ(session().emulation->functionKeyText(c.key), c.sent) << "scan " << int(c.key.code);
+}
+
+// Whatever arrives, row 25 and the cursor stay in their bounds and a run draws few
+// answers: random bytes, sequences among them, in runs of random length.
+TEST_F(Vt220, HoldsItsBoundsAgainstRandomInput) {
+  screen().moveCursor(25, 1);
+  print(session(), "status");
+  std::mt19937 random(840120);
+  const Bytes pieces[] = {"\x1b[", "\x1b[?", "\x1b]", "\x1bP", ";", "99999", "\x1b(0", "\x1b[6n", "\x1b[c",
+                          "\xe2\x82", "\xf0", "\r\n", "\x1b[?1049h", "\x1b[1;24r", "\x1b[4h", "\x1b#8"};
+  for (int run = 0; run < 2000; ++run) {
+    Bytes bytes;
+    const int length = static_cast<int>(random() % 255) + 1;
+    while (static_cast<int>(bytes.size()) < length) {
+      if (random() % 3 == 0) {
+        bytes += pieces[random() % std::size(pieces)];
+      } else {
+        bytes += static_cast<char>(random() % 256);
+      }
+    }
+    remote().clearSent();
+    receive(bytes);
+    ASSERT_LE(remote().sentText().size(), 8u * 64) << "run " << run;
+    ASSERT_LE(screen().cursorRow(), 24) << "run " << run;
+    ASSERT_LE(screen().cursorColumn(), screen().width()) << "run " << run;
+  }
+  EXPECT_EQ(rowTrimmed(screen(), 25), "status");
 }
 
 }  // namespace
