@@ -378,6 +378,11 @@ Bytes Vt220Terminal::cursorKey(CursorKey key) const {
 
 std::optional<Bytes> Vt220Terminal::keyText(Key key) const {
   if (!key.extended) {
+    if (key.character) {
+      Bytes out;
+      appendUtf8(out, key.character);
+      return out;
+    }
     if (key.code == 8) return keyOutput(VTERM_KEY_BACKSPACE, VTERM_MOD_NONE);
     if (key.code < 128) return std::nullopt;
     Bytes out;

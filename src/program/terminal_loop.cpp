@@ -121,7 +121,11 @@ bool TerminalLoop::passSteps() {
     // A transmission waits while the line is closed, and goes on once it is back.
     if (!st.lineLost && transmissionPass(session_)) return true;
     if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
+    // Characters outside the PC's set come as keys here only: the emulation may send them.
+    Keyboard& keyboard = session_.platform.keyboard();
+    keyboard.passCharacters(true);
     key = session_.platform.pollKey();
+    keyboard.passCharacters(false);
   }
   // After a command the pass starts again with the keyboard: a key typed meanwhile
   // comes before what waits on the line.
@@ -143,6 +147,14 @@ bool TerminalLoop::handleKey(Key key) {
   // VT220 sends its own forms (Backspace as DEL, characters as UTF-8); the echo shows
   // the key as typed.
   std::optional<Bytes> own = session_.emulation->keyText(key);
+  if (key.character) {  // outside the PC's set: sent in UTF-8 by VT220, refused elsewhere
+    if (own) {
+      typeText(*own, "?");
+    } else {
+      session_.platform.speaker().beep();
+    }
+    return true;
+  }
   if (key.code == 8) {
     backspace(own ? ByteView(*own) : ByteView("\b"));
     return true;

@@ -27,6 +27,17 @@ TEST(EmulationChoice, ArrowKeysFollowTheTypeReadFromTheSettings) {
   }
 }
 
+// Outside VT220 a character the PC's set lacks is refused, as ever.
+TEST(EmulationChoice, AnsiRefusesACharacterThePcLacks) {
+  ProgramOnLine run;
+  Settings settings = settingsForDevice(run.line.devicePath());
+  setValue(settings, "Term. type", "ANSI");
+  run.start(CORVANE_BINARY, settings);
+  ASSERT_TRUE(run.pane->waitForText(kProceed)) << run.pane->lastDump();
+  run.pane->type("\xe2\x82\xac#");
+  EXPECT_EQ(run.line.receiveUntil("#"), "#");
+}
+
 TEST(EmulationChoice, Vt220FromTheCommandLine) {
   ProgramOnLine run;
   writeFile(run.dir / "corvane.def", defaultsFileBytes(settingsForDevice(run.line.devicePath())));
@@ -41,6 +52,9 @@ TEST(EmulationChoice, Vt220FromTheCommandLine) {
   pane.keys({"Up", "Home", "End", "BSpace", "DC", "PPage", "NPage"});
   pane.type("\xc3\xa9#");
   EXPECT_EQ(run.line.receiveUntil("#"), "\x1b[A\x1b[H\x1b[F\x7f\x1b[3~\x1b[5~\x1b[6~\xc3\xa9#");
+
+  pane.type("\xe2\x82\xac#");
+  EXPECT_EQ(run.line.receiveUntil("#"), "\xe2\x82\xac#") << "a character the PC's set lacks";
 
   run.line.send("\x1b[?1h");
   pane.keys({"Up"});
