@@ -34,7 +34,7 @@ constexpr std::size_t kMaxDeviceLength = 200;
 
 // The leading "-" hands DEVICE over in place (so options may follow it whatever
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
-constexpr const char* kShortOptions = "-:b:f:C:hV";
+constexpr const char* kShortOptions = "-:b:f:C:e:hV";
 // Long options without a letter.
 enum : int {
   kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption,
@@ -44,6 +44,7 @@ const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
     {"directory", required_argument, nullptr, 'C'},
+    {"emulation", required_argument, nullptr, 'e'},
     {"remote-print-limit", required_argument, nullptr, kRemotePrintLimitOption},
     {"scrollback", required_argument, nullptr, kScrollbackOption},
     {"help", no_argument, nullptr, 'h'},
@@ -97,6 +98,13 @@ Bytes commPortFor(const std::string& device) {
   // Made absolute, it may have grown past the limit.
   if (path.size() > kMaxDeviceLength) throw Refusal{"device name '" + device + "' is too long"};
   return path;
+}
+
+// The "Term. type" value of -e's argument, in either case.
+Bytes emulationFor(const std::string& text) {
+  const std::string name = toUpper(text);
+  if (name == "TTY" || name == "VT52" || name == "ANSI" || name == "VT220") return name;
+  throw Refusal{"invalid emulation '" + text + "' (tty, vt52, ansi or vt220)"};
 }
 
 Bytes speedFor(const std::string& text) {
@@ -200,6 +208,10 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
         checkDirectory(optarg);
         out.directory = optarg;
         break;
+      case 'e':
+        if (!edition.emulation) throw Refusal{edition.programName + " has no terminal emulation: no option '-e'"};
+        out.settings.termType = emulationFor(optarg);
+        break;
       case kNoLock:
         out.settings.noLock = true;
         break;
@@ -277,7 +289,11 @@ std::string usageText(const Edition& edition) {
          "  -f, --format=FORMAT  data bits, parity and stop bits, such as 8N1 or 7E1\n"
          "                       (data bits 5-8, parity N E O M S, stop bits 1 or 2)\n"
          "  -C, --directory=DIR  run in DIR, where corvane.def, corvane.dir and\n"
-         "                       corvane.key live\n"
+         "                       corvane.key live\n" +
+         (edition.emulation ? "  -e, --emulation=TYPE the terminal emulation, in place of \"Term. type\":\n"
+                              "                       tty, vt52, ansi or vt220 (UTF-8; TERM=vt220 or\n"
+                              "                       xterm-256color on the far side)\n"
+                            : "") +
          "      --no-lock        open the device without locking it: no lock file in\n"
          "                       /var/lock, no flock, no TIOCEXCL\n"
          "      --where          show the folder of the settings files and exit\n"
@@ -307,7 +323,7 @@ std::string usageText(const Edition& edition) {
          "\n"
          "The values given count for this run only; the device, speed and format as\n"
          "if typed into the defaults editor (Alt-F) without saving. In the program,\n"
-         "Home lists the command keys and Alt-X leaves.\n"
+         "Home" + std::string(edition.emulation ? " (F12 in VT220)" : "") + " lists the command keys and Alt-X leaves.\n"
          "\n"
          "Exit status: 0 after Alt-X, 1 when the serial line cannot be opened, 2 for a\n"
          "bad command line or an error the program cannot recover from.\n"

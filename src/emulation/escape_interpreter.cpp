@@ -345,6 +345,7 @@ void cycleTerminalType(TerminalModes& modes) {
     case TerminalType::None: selectAnsi(modes); break;
     case TerminalType::Ansi: selectVt52(modes); break;
     case TerminalType::Vt52:
+    case TerminalType::Vt220:
       modes.terminalType = TerminalType::None;
       modes.cursorKeyPrefix.clear();
       break;

@@ -300,6 +300,11 @@ void KeyDecoder::finish(std::uint8_t final) {
 
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (!csi || p.empty() || p.size() > 2) return;
+    // xterm's F12 alone is the PC's F12 (with a modifier it is Shift-F2 and that one).
+    if (final == '~' && p.size() == 1 && p[0] == 24) {
+      events_.push_back(Key::scan(scan::F12));
+      return;
+    }
     auto key = tildeKey(p[0]);
     if (!key) return;
     auto mods = xtermModifiers(p.size() == 2 && p[1] >= 0 ? p[1] : 1);

@@ -16,7 +16,8 @@
 //   key. Ctrl-PgUp stands in for Ctrl-PrtSc (scan 132).
 // - ESC [ 23~ to ESC [ 34~ (F11-F20 of the Linux console and rxvt) are Shift-F1 to
 //   Shift-F10, which is what those terminals send for them; with a modifier they are
-//   Shift plus that modifier (so xterm's F11 and F12 arrive as Shift-F1 and Shift-F2).
+//   Shift plus that modifier (so xterm's F11 arrives as Shift-F1). ESC [ 24~ alone is F12
+//   (scan 134), which shows the command summary.
 // - Keypad keys in application mode (ESC O p..y, M, ...) are their characters.
 // - Well-formed sequences that mean no PC key (focus reports, mouse reports, paste
 //   brackets, keys we do not know) are dropped whole. A sequence is broken off, and dropped, at the

@@ -219,8 +219,9 @@ void NcursesRenderer::draw(const Screen& screen) {
       int n = 0;
       const int from = c;
       for (; c < lastColumn && want[c] != shown[c]; ++c, ++n) {
-        const Look& look = lookOf(want[c] >> 8);
-        wchar_t glyph[2] = {static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(want[c] & 0xff))), L'\0'};
+        const Look& look = lookOf(static_cast<int>(want[c] >> 8 & 0xff));
+        const Cell cell = Screen::unpack(want[c]);
+        wchar_t glyph[2] = {static_cast<wchar_t>(cell.wide ? cell.wide : cp437Glyph(cell.ch)), L'\0'};
         setcchar(&run[n], glyph, look.attributes, look.pair, nullptr);
       }
       mvadd_wchnstr(terminalRow, from - (left_ - 1), run.data(), n);  // leaves the cursor alone: no scroll at the last cell

@@ -1,5 +1,5 @@
 // Draws the screen model into the real terminal with ncursesw: CP437 codes as their
-// Unicode glyphs, the PC's 16 colours as the terminal's, the cursor where the model has
+// Unicode glyphs (a character CP437 lacks as itself), the PC's 16 colours as the terminal's, the cursor where the model has
 // it and in its shape. Drawing is coalesced: the platform calls draw() when it is about
 // to wait (and now and then while busy), and only rows that changed since the last draw
 // are sent. The picture stands at the top left; a terminal smaller than 80x25 is asked

@@ -23,6 +23,7 @@ constexpr Code ShiftF1 = 84, ShiftF10 = 93, CtrlF1 = 94, CtrlF10 = 103, AltF1 = 
 constexpr Code CtrlPrtSc = 114, CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118,
                CtrlHome = 119;
 constexpr Code Alt1 = 120, Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp = 132;
+constexpr Code F12 = 134;
 // Shift-PgUp, where the terminal tells it from PgUp: the PC has no code of its own for
 // it, this one is the program's.
 constexpr Code ShiftPgUp = 176;

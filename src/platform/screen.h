@@ -1,4 +1,5 @@
-// The PC text screen as a model: 25 rows of 80 (or 40) cells, each a CP437 code and a colour.
+// The PC text screen as a model: 25 rows of 80 (or 40) cells, each a CP437 code (or a
+// character CP437 lacks) and a colour.
 // The whole program reads and writes it; a renderer draws it into the real terminal.
 #pragma once
 #include <algorithm>
@@ -22,6 +23,9 @@ struct Colour {
 struct Cell {
   std::uint8_t ch = ' ';
   Colour colour;
+  // A character of the Basic Multilingual Plane that CP437 lacks, shown in place of
+  // `ch` (which then holds a stand-in for those that read CP437 only); 0: none.
+  char16_t wide = 0;
   bool operator==(const Cell&) const = default;
 };
 
@@ -31,11 +35,12 @@ class Screen {
  public:
   static constexpr int kRows = 25;
   static constexpr int kMaxColumns = 80;
-  // A cell kept in two bytes as the PC keeps it: the character code in the low byte,
-  // the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5) in the
-  // high byte. Screens are then 4 KB; writing, scrolling and comparing move little.
-  // unpack() makes a Cell of one.
-  using Code = std::uint16_t;
+  // A cell kept as the PC keeps it in its two low bytes: the character code in the
+  // lowest, the attribute (foreground 0-31, 16 and up blinking, | background 0-7 << 5)
+  // in the next; the upper half holds a character CP437 lacks (Cell::wide), 0 for none.
+  // Screens are then 8 KB; writing, scrolling and comparing move little. unpack() makes
+  // a Cell of one.
+  using Code = std::uint32_t;
   using Row = std::array<Code, kMaxColumns>;
 
   Screen();
@@ -74,6 +79,11 @@ class Screen {
   bool cursorVisible() const { return cursorVisible_; }
   Colour colourAt(int row, int column) const { return unpack(code(row, column)).colour; }
   std::uint8_t cellChar(int row, int column) const { return unpack(code(row, column)).ch; }
+  // One cell set as it is, the cursor left where it is.
+  void putCell(int row, int column, Cell cell) {
+    rowCells(std::clamp(row, 1, kRows))[std::clamp(column, 1, kMaxColumns) - 1] = codeOf(cell);
+    ++version_;
+  }
   void scrollRows(int firstRow, int lastRow, ScrollDirection direction, Colour colour);
   void clearRegion(int top, int left, int bottom, int right, Colour colour);
   void setCursorShape(int firstLine, int lastLine);
@@ -85,13 +95,17 @@ class Screen {
 
   // For renderers and tests.
   Cell cell(int row, int column) const { return unpack(rowCells(row)[column - 1]); }
-  static Code codeOf(Cell cell) { return static_cast<Code>(attributeOf(cell.colour) | cell.ch); }
+  static Code codeOf(Cell cell) {
+    return attributeOf(cell.colour) | cell.ch | static_cast<Code>(cell.wide) << 16;
+  }
   static Cell unpack(Code code) {
-    return Cell{static_cast<std::uint8_t>(code & 0xff), Colour{(code >> 8) & 31, code >> 13}};
+    return Cell{static_cast<std::uint8_t>(code & 0xff), Colour{static_cast<int>(code >> 8 & 31), static_cast<int>(code >> 13 & 7)},
+                static_cast<char16_t>(code >> 16)};
   }
   // The character of a code, and whether two codes have one colour: for passes over
   // many cells (a scrollback's) that need no whole Cell.
-  static constexpr std::uint32_t charOf(Code code) { return code & 0xffu; }
+  // The character: the CP437 code, or the one CP437 lacks (256 and up).
+  static constexpr std::uint32_t charOf(Code code) { return code >> 16 ? code >> 16 : code & 0xffu; }
   static constexpr bool sameColour(Code a, Code b) { return ((a ^ b) & 0xff00u) == 0; }
   const Row& rowCodes(int row) const { return rowCells(row); }
   // Increases on every change of cells, cursor or mode; a renderer draws when it moved.

@@ -49,6 +49,8 @@ std::optional<Key> TerminalKeyboard::nextKey() {
   if (decoder_.empty()) return std::nullopt;  // most of the time: no need to ask the clock
   while (auto event = decoder_.next(clock_.now())) {
     if (const Key* key = std::get_if<Key>(&*event)) return *key;
+    const char32_t character = std::get<Refused>(*event).character;
+    if (passCharacters_ && character != KeyDecoder::kMalformed) return Key{false, 0, character};
     bell_.ring();
   }
   return std::nullopt;

@@ -1,6 +1,7 @@
 // The keyboard of the real terminal: reads what its descriptor holds, never waiting,
 // and decodes it into PC keys. The descriptor is expected in raw mode (TerminalSession).
-// A character typed that no PC key gives rings the bell instead of becoming a key.
+// A character typed that no PC key gives rings the bell instead of becoming a key,
+// unless characters are passed (the terminal loop in VT220 sends them in UTF-8).
 #pragma once
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
@@ -29,12 +30,14 @@ class TerminalKeyboard : public Keyboard {
   int descriptor() const override { return ended_ ? -1 : fd_; }
   // Reads what is there, if anything, into the decoder.
   void service() override;
+  void passCharacters(bool on) override { passCharacters_ = on; }
   // When a lone ESC (or another incomplete sequence) becomes a key of its own.
   std::optional<std::int64_t> pendingDeadline() const override { return decoder_.deadline(); }
   // The terminal has gone: no key will come any more.
   bool ended() const { return ended_; }
 
  private:
+  bool passCharacters_ = false;
   // The next key decoded so far; the bell rings for each refusal on the way to it.
   std::optional<Key> nextKey();
 

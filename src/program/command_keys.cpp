@@ -13,6 +13,7 @@
 #include "scrollback/scrollback_view.h"
 #include "session/key_string.h"
 #include "session/screen_text.h"
+#include "session/status_line.h"
 #include "settings/comm_params_menu.h"
 #include "settings/defaults_editor.h"
 #include "split_screen/split_screen.h"
@@ -41,7 +42,17 @@ std::optional<Bytes> run(Session& session, scan::Code) {
   return std::nullopt;
 }
 
-void cycleTerminal(Session& session) { session.emulation->cycleTerminalType(); }
+// The note on row 25 names the emulation chosen.
+void cycleTerminal(Session& session) {
+  session.emulation->cycleTerminalType();
+  switch (session.state.terminalType) {
+    case TerminalType::None: session.state.statusMessage = "Emulation: TTY"; break;
+    case TerminalType::Vt52: session.state.statusMessage = "Emulation: VT52"; break;
+    case TerminalType::Ansi: session.state.statusMessage = "Emulation: ANSI"; break;
+    case TerminalType::Vt220: session.state.statusMessage = "Emulation: VT220 (UTF-8)"; break;
+  }
+  showStatusMessage(session);
+}
 
 std::optional<Bytes> cursorText(Session& session, scan::Code code) {
   switch (code) {
@@ -54,7 +65,15 @@ std::optional<Bytes> cursorText(Session& session, scan::Code code) {
 
 std::optional<Bytes> deleteText(Session&, scan::Code) { return Bytes("\x7f"); }
 
-std::optional<Bytes> macroText(Session& session, scan::Code code) { return keyString(session, Key::scan(code)); }
+// A function key with no string of its own sends what the emulation has for it.
+std::optional<Bytes> macroText(Session& session, scan::Code code) {
+  std::optional<Bytes> text = keyString(session, Key::scan(code));
+  if (text && text->empty()) return session.emulation->functionKeyText(Key::scan(code));
+  return text;
+}
+
+// The earlier edition takes xterm's F12 for Shift-F2, as the Linux console sends it.
+std::optional<Bytes> earlierF12Text(Session& session, scan::Code) { return macroText(session, scan::shiftFunction(2)); }
 
 std::optional<Bytes> altKeyEntryText(Session& session, scan::Code) { return altKeyEntry(session); }
 
@@ -67,6 +86,8 @@ constexpr CommandRow kCommands[] = {
     {scan::Right, scan::Right, nullptr, cursorText},
     {scan::Left, scan::Left, nullptr, cursorText},
     {scan::Home, scan::Home, nullptr, run<showCommandSummary>},
+    {scan::F12, scan::F12, &Edition::emulation, run<showCommandSummary>},
+    {scan::F12, scan::F12, nullptr, earlierF12Text},
     {scan::Del, scan::Del, &Edition::cursorUpDownDelete, deleteText},
     {scan::AltR, scan::AltR, nullptr, run<receiveCommand>},
     {scan::PgDn, scan::PgDn, nullptr, run<receiveCommand>},
@@ -113,6 +134,7 @@ constexpr CommandRow kCommands[] = {
 namespace {
 
 std::optional<Bytes> runRow(Session& session, Key key) {
+  if (std::optional<Bytes> own = session.emulation->keyText(key)) return own;
   for (const CommandRow& row : kCommands) {
     if (key.code < row.first || key.code > row.last) continue;
     if (row.feature && !(session.edition.*row.feature)) continue;

@@ -121,7 +121,11 @@ bool TerminalLoop::passSteps() {
     // A transmission waits while the line is closed, and goes on once it is back.
     if (!st.lineLost && transmissionPass(session_)) return true;
     if (st.splitScreenOn && st.splitLine.empty()) st.splitColumn = 1;
+    // Characters outside the PC's set come as keys here only: the emulation may send them.
+    Keyboard& keyboard = session_.platform.keyboard();
+    keyboard.passCharacters(true);
     key = session_.platform.pollKey();
+    keyboard.passCharacters(false);
   }
   // After a command the pass starts again with the keyboard: a key typed meanwhile
   // comes before what waits on the line.
@@ -140,15 +144,32 @@ bool TerminalLoop::handleKey(Key key) {
     if (!text->empty()) typeText(*text);
     return true;
   }
+  // VT220 sends its own forms (Backspace as DEL, characters as UTF-8); the echo shows
+  // the key as typed.
+  std::optional<Bytes> own = session_.emulation->keyText(key);
+  if (key.character) {  // outside the PC's set: sent in UTF-8 by VT220, refused elsewhere
+    if (own) {
+      typeText(*own, "?");
+    } else {
+      session_.platform.speaker().beep();
+    }
+    return true;
+  }
   if (key.code == 8) {
-    backspace();
+    backspace(own ? ByteView(*own) : ByteView("\b"));
+    return true;
+  }
+  if (own) {
+    typeText(*own, key.text());
     return true;
   }
   typeText(key.text());
   return true;
 }
 
-void TerminalLoop::typeText(ByteView text) {
+void TerminalLoop::typeText(ByteView text) { typeText(text, text); }
+
+void TerminalLoop::typeText(ByteView text, ByteView echo) {
   SessionState& st = session_.state;
   if (st.lineLost) {  // nothing can go out until the line is back
     session_.platform.speaker().beep();
@@ -166,13 +187,13 @@ void TerminalLoop::typeText(ByteView text) {
   if (st.echoOn) {
     // On the typing line the editor shows the key itself, from its own column: an echo
     // at the cursor as well would be out of step after a macro key and could wrap row 25.
-    if (!st.splitScreenOn) session_.screen().writeText(text);
-    echoToPrinter(text);
+    if (!st.splitScreenOn) session_.screen().writeText(echo);
+    echoToPrinter(echo);
   }
   sendOrCollect(text);
 }
 
-void TerminalLoop::backspace() {
+void TerminalLoop::backspace(ByteView sent) {
   SessionState& st = session_.state;
   if (st.lineLost) {
     session_.platform.speaker().beep();
@@ -184,7 +205,7 @@ void TerminalLoop::backspace() {
     if (!st.splitScreenOn) eraseLeft(session_);
     echoToPrinter("\b");
   }
-  sendOrCollect("\b");
+  sendOrCollect(sent);
 }
 
 void TerminalLoop::sendOrCollect(ByteView text) {

@@ -25,7 +25,10 @@ class TerminalLoop {
   // False when the key ran a command (or was ignored): the pass ends there.
   bool handleKey(Key key);
   void typeText(ByteView text);
-  void backspace();
+  // Sends `text`; the echo (and the printer's copy) shows `echo`.
+  void typeText(ByteView text, ByteView echo);
+  // Backspace typed: `sent` goes out (DEL in VT220).
+  void backspace(ByteView sent);
   // Sent at once, or given to the row-25 line in split-screen operation.
   void sendOrCollect(ByteView text);
   void echoToPrinter(ByteView text);

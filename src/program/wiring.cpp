@@ -1,8 +1,8 @@
 #include "program/wiring.h"
 
-#include "emulation/classic_terminal.h"
 #include "emulation/plain_display.h"
 #include "emulation/session_terminal.h"
+#include "emulation/switched_terminal.h"
 #include "program/command_keys.h"
 #include "program/incoming.h"
 
@@ -12,7 +12,7 @@ void wireSession(Session& session) {
   if (session.edition.plainDisplay) {
     session.emulation = std::make_unique<InSession<PlainDisplay>>(session);
   } else {
-    session.emulation = std::make_unique<InSession<ClassicTerminal>>(session);
+    session.emulation = std::make_unique<InSession<SwitchedTerminal>>(session);
   }
   session.terminalSteps.processIncoming = processIncoming;
   session.terminalSteps.dispatchCommandKey = dispatchCommandKey;

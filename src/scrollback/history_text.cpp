@@ -6,10 +6,8 @@ namespace {
 
 // The byte a cell's character is written as. A character beyond the byte (a cell
 // holding a wider code) has no CP437 byte; it is written as "?".
-char byteOf(const Cell& cell) {
-  const auto ch = static_cast<std::uint32_t>(cell.ch);
-  return ch <= 0xff ? static_cast<char>(ch) : '?';
-}
+// A character CP437 lacks is written as its stand-in.
+char byteOf(const Cell& cell) { return static_cast<char>(cell.ch); }
 
 std::uint32_t folded(std::uint32_t ch) { return ch >= 'A' && ch <= 'Z' ? ch + ('a' - 'A') : ch; }
 

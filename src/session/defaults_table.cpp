@@ -73,6 +73,7 @@ int characterCodeInPlace(Bytes& value) {
 TerminalType terminalTypeOf(ByteView text) {
   if (text == "TTY" || text == "NONE") return TerminalType::None;
   if (text == "ANSI" || text == "VT100") return TerminalType::Ansi;
+  if (text == "VT220") return TerminalType::Vt220;
   return TerminalType::Vt52;
 }
 
@@ -147,6 +148,13 @@ void applyDefaults(Session& session) {
 
   s.terminalType = session.edition.emulation && t.count >= TermType ? terminalTypeOf(v[TermType])
                                                                       : TerminalType::None;
+  // The arrow keys send the forms of the type chosen, from the first key (TTY keeps the
+  // ESC of the start).
+  if (s.terminalType == TerminalType::Ansi || s.terminalType == TerminalType::Vt220) {
+    s.cursorKeyPrefix = "\x1b[";
+  } else if (s.terminalType == TerminalType::Vt52) {
+    s.cursorKeyPrefix = "\x1b";
+  }
   resetToDefaults(session);
 }
 

@@ -57,17 +57,20 @@ std::size_t keptOf(std::span<const Screen::Code> row) {
 // same throughout when they leave it as it is.
 bool oneColourInBytes(const Screen::Code* row, std::size_t kept, Screen::Code first) {
   // A character below kWide, and one more, stays below 256: no bit above the low eight.
-  Screen::Code differ = 0;
+  // A character CP437 lacks sets a bit of the upper half.
+  Screen::Code differ = 0, any = 0;
   std::uint32_t above = 0;
   for (std::size_t c = 0; c < kept; ++c) {
     differ |= static_cast<Screen::Code>(row[c] ^ first);
-    above |= Screen::charOf(row[c]) + 1;
+    any |= row[c];
+    above |= (row[c] & 0xffu) + 1;
   }
-  return Screen::sameColour(static_cast<Screen::Code>(first ^ differ), first) && (above & ~0xffu) == 0;
+  return Screen::sameColour(static_cast<Screen::Code>(first ^ differ), first) && (above & ~0xffu) == 0 &&
+         (any >> 16) == 0;
 }
 
 void putBytes(const Screen::Code* row, std::size_t kept, std::uint8_t* out) {
-  for (std::size_t c = 0; c < kept; ++c) out[c] = static_cast<std::uint8_t>(Screen::charOf(row[c]));
+  for (std::size_t c = 0; c < kept; ++c) out[c] = static_cast<std::uint8_t>(row[c] & 0xffu);
 }
 
 }  // namespace
@@ -99,7 +102,7 @@ void Scrollback::add(std::span<const Screen::Code> row) {
     for (; c < kept; ++c) {
       const Cell cell = Screen::unpack(row[c]);
       if (!(cell.colour == colour)) break;
-      const auto ch = static_cast<std::uint32_t>(cell.ch);
+      const std::uint32_t ch = Screen::charOf(row[c]);
       if (ch < kWide) [[likely]] {
         *out++ = static_cast<std::uint8_t>(ch);
       } else {
@@ -148,7 +151,7 @@ int Scrollback::row(std::uint64_t number, Row& out) const {
         ch = static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
         p += 3;
       }
-      out[c] = Cell{static_cast<Char>(ch), colour};
+      out[c] = ch < 256 ? Cell{static_cast<Char>(ch), colour} : Cell{'?', colour, static_cast<char16_t>(ch)};
     }
   }
   return static_cast<int>(c);

@@ -16,6 +16,7 @@ struct SettingOverrides {
   std::optional<Bytes> commPort;  // "Comm. port", with its colon: "/dev/ttyUSB0:", "COM2:"
   std::optional<Bytes> baud;      // "Baud rate"
   std::optional<Bytes> parity, dataBits, stopBits;
+  std::optional<Bytes> termType;  // "Term. type" (-e): "TTY", "VT52", "ANSI" or "VT220"
   // --no-lock: the device is opened without a lock file, flock or TIOCEXCL. Not a
   // setting of the table, and not a line of its own: any() leaves it out.
   bool noLock = false;

@@ -33,7 +33,8 @@ void drawHelpOrBlank(Session& session) {
     normalColours(session);
     putOnStatusRow(session, 1, " ");
     reverseColours(session);
-    putOnStatusRow(session, 2, kHelpLineText);
+    putOnStatusRow(session, 2,
+                   session.state.terminalType == TerminalType::Vt220 ? kVt220HelpLineText : kHelpLineText);
     normalColours(session);
   } else {
     putOnStatusRow(session, 1, Bytes(79, ' '));

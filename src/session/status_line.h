@@ -6,6 +6,9 @@ namespace corvane {
 
 inline constexpr const char* kHelpLineText =
     "^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help";
+// In VT220 Home goes to the remote side: F12 shows the command summary.
+inline constexpr const char* kVt220HelpLineText =
+    "^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit  <F12>=Help";
 
 void drawStatusLine(Session& session);
 // Row 25 once a command that showed its own message there ends: while the line is lost,

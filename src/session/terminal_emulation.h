@@ -3,8 +3,10 @@
 // width. The program makes the engine (program/wiring.h) and the session owns it.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "platform/bytes.h"
+#include "platform/keyboard.h"
 
 namespace corvane {
 
@@ -24,6 +26,12 @@ class TerminalEmulation {
   virtual Bytes cursorKey(CursorKey key) const = 0;
   // Alt-O: the next terminal type.
   virtual void cycleTerminalType() = 0;
+  // The text a key sends in this emulation in place of what the program's command
+  // table makes of it (VT220: Home, End, PgUp..., Backspace as DEL, characters as
+  // UTF-8); nothing: the table's way.
+  virtual std::optional<Bytes> keyText(Key) const { return std::nullopt; }
+  // What a function key with no string of its own sends (VT220: xterm's sequence).
+  virtual Bytes functionKeyText(Key) const { return {}; }
   // 80 or 40 columns: the screen cleared in the settings' colours, and at 80 row 25
   // drawn again.
   virtual void setColumns(int width) = 0;

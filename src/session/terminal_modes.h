@@ -5,8 +5,9 @@
 
 namespace corvane {
 
-// Values as the settings store them: 0 none, 1 ANSI, -1 VT52.
-enum class TerminalType : int { None = 0, Ansi = 1, Vt52 = -1 };
+// Values as the settings store them: 0 none, 1 ANSI, -1 VT52; 2 VT220 (UTF-8, with
+// libvterm), which only corvane has.
+enum class TerminalType : int { None = 0, Ansi = 1, Vt52 = -1, Vt220 = 2 };
 
 struct TerminalModes {
   TerminalType terminalType = TerminalType::Vt52;

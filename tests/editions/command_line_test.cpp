@@ -221,6 +221,31 @@ TEST(CommandLine, UsageNamesEveryOption) {
   }
 }
 
+// -e chooses the emulation for the run, in either case; corvane-lite has none to choose.
+TEST(CommandLine, EmulationForTheRun) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> termType;
+    std::string message;
+    bool lite = false;
+  } cases[] = {
+      {{"corvane", "-e", "vt220"}, "VT220", ""},
+      {{"corvane", "--emulation=Ansi"}, "ANSI", ""},
+      {{"corvane", "-etty", "/dev/pts/3"}, "TTY", ""},
+      {{"corvane", "--emul", "VT52"}, "VT52", ""},
+      {{"corvane", "-e", "vt100"}, {}, refusal("invalid emulation 'vt100' (tty, vt52, ansi or vt220)")},
+      {{"corvane-lite", "-e", "vt220"}, {}, "corvane-lite: corvane-lite has no terminal emulation: no option '-e'; "
+                                            "try 'corvane-lite --help'", true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine parsed = parseCommandLine(c.lite ? Edition::earlier() : Edition::current(), c.args);
+    EXPECT_EQ(parsed.settings.termType, c.termType) << c.args.back();
+    EXPECT_EQ(parsed.message, c.message) << c.args.back();
+  }
+  EXPECT_NE(usageText(Edition::current()).find("-e, --emulation=TYPE"), std::string::npos);
+  EXPECT_EQ(usageText(Edition::earlier()).find("--emulation"), std::string::npos);
+}
+
 // A relative device is made absolute from the working directory; when that directory
 // has been removed, the run is refused with the reason instead.
 TEST(CommandLine, RelativeDeviceInARemovedDirectoryIsRefused) {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "emulation/classic_terminal.h"
+#include "emulation/switched_terminal.h"
 #include "emulation/escape_interpreter.h"
 #include "program/incoming.h"
 #include "session/resume.h"
@@ -58,7 +58,7 @@ TEST_P(EmulationBounds, HoldAfterEveryChunk) {
     ASSERT_GE(s.cursorColumn(), 1);
     ASSERT_LE(s.cursorColumn(), s.width());
     ASSERT_LE(state().printBuffer.size(), 255u);
-    const EscapeCommand& cmd = dynamic_cast<const ClassicTerminal&>(*session().emulation).parser().command();
+    const EscapeCommand& cmd = dynamic_cast<const SwitchedTerminal&>(*session().emulation).classic().parser().command();
     ASSERT_LE(cmd.textLength, kMaxParameterText);
     ASSERT_GE(cmd.count, 1u);
     ASSERT_LE(cmd.count, kMaxParameters);

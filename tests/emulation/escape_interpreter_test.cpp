@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "emulation/classic_terminal.h"
+#include "emulation/switched_terminal.h"
 #include "program/incoming.h"
 #include "session/screen_text.h"
 #include "session/session_fixture.h"
@@ -29,7 +29,7 @@ struct EmulationCase {
 void PrintTo(const EmulationCase& c, std::ostream* os) { *os << c.name; }
 
 // The session's engine, for what it keeps of the sequence being read.
-const ClassicTerminal& engineOf(Session& session) { return dynamic_cast<const ClassicTerminal&>(*session.emulation); }
+const ClassicTerminal& engineOf(Session& session) { return dynamic_cast<const SwitchedTerminal&>(*session.emulation).classic(); }
 
 class Emulation : public SessionFixture, public ::testing::WithParamInterface<EmulationCase> {
  protected:

@@ -91,9 +91,10 @@ const std::vector<Case>& commonCases() {
        {S(88), S(93), S(94 + 5), S(103), S(104 + 6), S(113), S(97)}},
       {"ss3 f-keys with a modifier digit", "\x1bO2P\x1bO5S", {S(84), S(97)}},
       {"linux console f1-f5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {S(59), S(60), S(61), S(62), S(63)}},
-      {"f11-f20 are shift-f1..f10",
+      {"f11, f13-f20 are shift-f1, shift-f3..f10; f12 is f12",
        "\x1b[23~\x1b[24~\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
-       {S(84), S(85), S(86), S(87), S(88), S(89), S(90), S(91), S(92), S(93)}},
+       {S(84), S(134), S(86), S(87), S(88), S(89), S(90), S(91), S(92), S(93)}},
+      {"f12 with a modifier is shift-f2 with it", "\x1b[24;2~\x1b[24;5~", {S(85), S(95)}},
       {"f11-f20 with ctrl are ctrl-f1..f10", "\x1b[23;5~\x1b[34^", {S(94), S(103)}},
       // rxvt forms.
       {"rxvt ctrl finals", "\x1b[11^\x1b[5^\x1b[7^\x1b[8^", {S(94), S(132), S(119), S(117)}},

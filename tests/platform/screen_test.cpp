@@ -312,5 +312,33 @@ TEST(Screen, ClearsOfTheWholeTextAreaTellItsRows) {
   }
 }
 
+// A cell holding a character CP437 lacks keeps it, with its stand-in and colour,
+// through scrolling and the scrolled-off listener; CP437 cells are as they were.
+TEST(Screen, CellsKeepACharacterCp437Lacks) {
+  Screen s;
+  std::vector<Cell> told;
+  s.setScrolledOff([&](std::span<const Screen::Code> row) {
+    told.clear();
+    for (Screen::Code code : row) told.push_back(Screen::unpack(code));
+  });
+  const Cell euro{'?', Colour{12, 1}, u'\u20ac'};
+  const Cell blinking{196, Colour{23, 7}};
+  s.putCell(1, 1, euro);
+  s.putCell(1, 80, blinking);
+  EXPECT_EQ(s.cell(1, 1), euro);
+  EXPECT_EQ(s.cellChar(1, 1), '?') << "what readers of CP437 see";
+  EXPECT_EQ(s.cell(1, 80), blinking);
+  EXPECT_EQ(Screen::unpack(Screen::codeOf(euro)), euro);
+  EXPECT_EQ(Screen::codeOf(Cell{'A', Colour{7, 0}}) & 0xffff, 0x0700u | 'A') << "a CP437 cell's two bytes";
+  s.scrollRows(1, 24, ScrollDirection::Up, Colour{});
+  ASSERT_EQ(told.size(), 80u);
+  EXPECT_EQ(told[0], euro);
+  EXPECT_EQ(told[79], blinking);
+  s.putCell(3, 1, euro);
+  s.moveCursor(3, 1);
+  s.writeText("x");
+  EXPECT_EQ(s.cell(3, 1), (Cell{'x', s.colours()})) << "text written over it is CP437 again";
+}
+
 }  // namespace
 }  // namespace corvane

@@ -343,7 +343,7 @@ TEST_F(CommandKeys, ClearScreenVersionAndNothingToRedial) {
 TEST_F(CommandKeys, TerminalTypeColumnsAndSummary) {
   state().terminalType = TerminalType::None;
   pressAndRun({alt('O')});
-  EXPECT_EQ(state().terminalType, TerminalType::Ansi);
+  EXPECT_EQ(state().terminalType, TerminalType::Vt52);
   pressAndRun({alt('A')});
   EXPECT_EQ(screen().width(), 40);
   EXPECT_FALSE(state().wideScreen);
@@ -352,6 +352,52 @@ TEST_F(CommandKeys, TerminalTypeColumnsAndSummary) {
   EXPECT_TRUE(state().wideScreen);
   pressAndRun({kHome});
   EXPECT_EQ(rowText(screen(), 2).substr(39, 38), "  ===CORVANE III  COMMAND SUMMARY===  ");
+}
+
+// Alt-O goes round the four emulations, naming each on row 25; the arrow keys and the
+// help text follow the one chosen.
+TEST_F(CommandKeys, AltOCyclesTheFourEmulationsWithANote) {
+  state().terminalType = TerminalType::None;
+  const struct {
+    TerminalType type;
+    const char* note;
+    Bytes up;
+  } steps[] = {
+      {TerminalType::Vt52, "Emulation: VT52", "\x1b" "A"},
+      {TerminalType::Ansi, "Emulation: ANSI", "\x1b[A"},
+      {TerminalType::Vt220, "Emulation: VT220 (UTF-8)", "\x1b[A"},
+      {TerminalType::None, "Emulation: TTY", "A"},
+  };
+  for (const auto& step : steps) {
+    pressAndRun({alt('O')});
+    EXPECT_EQ(state().terminalType, step.type) << step.note;
+    EXPECT_THAT(row(25), HasSubstr(step.note));
+    remote().clearSent();
+    pressAndRun({kUp});
+    EXPECT_EQ(remote().sentText(), step.up) << step.note;
+  }
+}
+
+// In VT220 the editing keys go to the remote side; F12 shows the command summary in
+// every emulation, Home only outside VT220.
+TEST_F(CommandKeys, Vt220SendsTheEditingKeysAndF12ShowsTheSummary) {
+  const Key f12 = Key::scan(scan::F12);
+  for (TerminalType type : {TerminalType::Ansi, TerminalType::Vt220}) {
+    state().terminalType = type;
+    screen().clearScreen();
+    remote().clearSent();
+    if (type == TerminalType::Vt220) {
+      pressAndRun({kHome, kEnd, kIns, kPgUp, kPgDn, kDel});
+      EXPECT_EQ(remote().sentText(), "\x1b[H\x1b[F\x1b[2~\x1b[5~\x1b[6~\x1b[3~");
+      EXPECT_EQ(row(2), "") << "no command ran";
+    } else {
+      pressAndRun({kHome});
+      EXPECT_EQ(rowText(screen(), 2).substr(39, 38), "  ===CORVANE III  COMMAND SUMMARY===  ");
+    }
+    screen().clearScreen();
+    pressAndRun({f12});
+    EXPECT_EQ(rowText(screen(), 2).substr(39, 38), "  ===CORVANE III  COMMAND SUMMARY===  ") << int(type);
+  }
 }
 
 TEST_F(CommandKeys, SmallCommandsPrintAndBeepInTheirOrder) {
@@ -390,6 +436,13 @@ TEST_F(EarlierEditionKeys, LeftAndRightAreTheConsoleCursorCodes) {
   EXPECT_EQ(screen().cursorColumn(), 3);
   EXPECT_EQ(remote().sentText(), "abc\x1d\x1d\x1c");
   EXPECT_EQ(state().typedColumn, 6);
+}
+
+// xterm's F12 is Shift-F2 there, as before F12 had a key of its own.
+TEST_F(EarlierEditionKeys, F12SendsTheStringOfShiftF2) {
+  state().macros.functionKeyStrings[21] = "S2";
+  pressAndRun({Key::scan(scan::F12)});
+  EXPECT_EQ(remote().sentText(), "S2");
 }
 
 TEST_F(EarlierEditionKeys, SmallCommandsPrintTheEarlierTexts) {

@@ -48,6 +48,9 @@ TEST(Scrollback, GivesBackTheRowsItKept) {
        }(),
        80},
       {"forty columns", cellsOf(std::string(39, '-') + "|"), 40},
+      {"characters CP437 lacks",
+       cellsOf("1") + std::vector<Cell>{Cell{'?', Colour{}, u'\u20ac'}, Cell{'?', Colour{14, 1}, u'\uffff'}} + cellsOf("2"),
+       4},
   };
   Scrollback store;
   for (const Case& c : cases) store.add(codesOf(c.row));
