@@ -1,6 +1,7 @@
 #include "transfer/transfer_driver.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/scan_codes.h"
 #include "session/error_handler.h"
@@ -93,7 +94,7 @@ void Driver::showProgress(const TransferEvent& event) {
 
 Bytes fileText(const TransferEvent& event) {
   Bytes text = event.text.empty() ? Bytes("a file") : event.text;
-  if (event.size) text += ", " + numberText(*event.size) + " bytes";
+  if (event.size) text += ", " + std::to_string(*event.size) + " bytes";
   return text;
 }
 
