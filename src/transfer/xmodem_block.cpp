@@ -44,14 +44,19 @@ bool wholeBlock(ByteView bytes, bool crc) {
   const auto number = static_cast<std::uint8_t>(bytes[1]);
   const auto complement = static_cast<std::uint8_t>(bytes[2]);
   if (complement != (number ^ 0xFF)) return false;
+  return checkAgrees(bytes, crc);
+}
+
+bool checkAgrees(ByteView block, bool crc) {
   const std::size_t check = crc ? 2 : 1;
-  const ByteView data = bytes.substr(3, bytes.size() - 3 - check);
+  if (block.size() < 3 + check) return false;
+  const ByteView data = block.substr(3, block.size() - 3 - check);
   if (crc) {
-    const unsigned sent = static_cast<unsigned>(static_cast<std::uint8_t>(bytes[bytes.size() - 2])) << 8 |
-                          static_cast<std::uint8_t>(bytes[bytes.size() - 1]);
+    const unsigned sent = static_cast<unsigned>(static_cast<std::uint8_t>(block[block.size() - 2])) << 8 |
+                          static_cast<std::uint8_t>(block[block.size() - 1]);
     return crc16(data) == sent;
   }
-  return checksum(data) == static_cast<std::uint8_t>(bytes.back());
+  return checksum(data) == static_cast<std::uint8_t>(block.back());
 }
 
 void CancelWatch::feed(ByteView bytes) {

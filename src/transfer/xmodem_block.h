@@ -33,6 +33,10 @@ std::uint8_t checksum(ByteView data);
 // `pad`) as block `number` (taken modulo 256), with the checksum or the CRC.
 Bytes makeBlock(long number, ByteView data, std::size_t size = kDataSize, bool crc = false, char pad = '\0');
 
+// Whether the check at the end of a block's bytes (header, data, check) agrees with its
+// data, whatever its header.
+bool checkAgrees(ByteView block, bool crc);
+
 // Whether `bytes` hold a block whose complement and check agree, whatever its number;
 // a checksum block may come without its SOH (131 bytes).
 bool wholeBlock(ByteView bytes, bool crc = false);

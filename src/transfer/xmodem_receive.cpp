@@ -101,8 +101,8 @@ class Receiver final : public TransferProtocol {
   }
   // The buffer is judged once it holds this much, or the line has been quiet.
   std::size_t expectedLength() const {
-    const std::size_t length = buffer_.empty() ? 0 : blockLength(buffer_[0], crc_);
-    return length ? length : blockLength(kSoh, crc_);
+    const bool longBlock = takesLong_ && !buffer_.empty() && buffer_[0] == kStx;
+    return blockLength(longBlock ? kStx : kSoh, crc_);
   }
   void send(char byte) { host_.send(ByteView(&byte, 1)); }
   void sendAsLine(char byte) {
@@ -323,7 +323,7 @@ void Receiver::judgeBlock(ByteView block, TransferTime at) {
   }
   if (number != expected_) return refuse(BlockFault::Number, at);
   if (complement != (expected_ ^ 0xFF)) return refuse(BlockFault::Complement, at);
-  if (!wholeBlock(block, crc_)) return refuse(BlockFault::Checksum, at);
+  if (!checkAgrees(block, crc_)) return refuse(BlockFault::Checksum, at);
   started_ = true;
   accept(block.substr(3, block.size() - 3 - (crc_ ? 2 : 1)), at);
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "platform/linux_file_system.h"
@@ -26,6 +27,19 @@ double processorSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The process's own peak resident size (VmHWM: unlike getrusage's, not carried over
+// from the process it was started by).
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmHWM:" && status >> value) return value;
+    status.ignore(1 << 20, '\n');
+  }
+  return 0;
 }
 
 bool shown(const Screen& screen, const std::string& text) {
@@ -87,9 +101,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("seconds %.3f cpu %.3f maxrss_kb %ld\n", seconds, processorSeconds(), usage.ru_maxrss);
+  std::printf("seconds %.3f cpu %.3f maxrss_kb %ld\n", seconds, processorSeconds(), peakResidentKb());
   std::fflush(stdout);
   std::_Exit(whole ? 0 : 1);
 }
