@@ -1,7 +1,12 @@
 // YMODEM batches against lrzsz's sb and rb over a pseudo-terminal, both ways: every
 // file compared byte for byte with its name, length and time; also through a line that
 // spoils and drops bytes, where the batch arrives whole or the transfer says it failed.
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "lrzsz_transfer_fixture.h"
+#include "platform/scan_codes.h"
 #include "transfer/ymodem.h"
 
 namespace corvane {
@@ -115,6 +120,95 @@ INSTANTIATE_TEST_SUITE_P(Both, YmodemNoisyLine,
                          ::testing::Values(NoisyCase{"TowardsTheProgram", Noise{true, 2500, 7000}},
                                            NoisyCase{"TowardsTheOtherSide", Noise{false, 2500, 7000}}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Alt-R or Alt-T pressed once the transfer is well under way: the flag is set by another
+// thread watching the files, and the key comes at the protocol's next look.
+class KeyOnCue : public LinePlatform {
+ public:
+  using LinePlatform::LinePlatform;
+  std::atomic<bool> press{false};
+  int code = scan::AltR;
+  std::optional<Key> pollKey() override {
+    if (press.exchange(false)) return Key::scan(code);
+    return LinePlatform::pollKey();
+  }
+};
+
+class YmodemCancelled : public LrzszTransfer {
+ protected:
+  KeyOnCue cue{files};
+  Session cueSession{cue, Edition::current()};
+
+  // Presses the key once `path` holds `bytes`, while `transfer` runs.
+  void pressWhen(const std::string& path, std::uintmax_t bytes, const std::function<void()>& transfer) {
+    std::atomic<bool> over{false};
+    std::thread watcher([&] {
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      auto size = [&] {
+        std::error_code error;
+        const std::uintmax_t n = std::filesystem::file_size(dir.path() / path, error);
+        return error ? 0 : n;
+      };
+      while (!over && std::chrono::steady_clock::now() < limit && size() < bytes)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      cue.press = true;
+    });
+    transfer();
+    over = true;
+    watcher.join();
+  }
+  std::string cueScreen() {
+    std::string out;
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) out += static_cast<char>(cue.screen().cellChar(r, c));
+      out.erase(out.find_last_not_of(' ') + 1);
+      out += '\n';
+    }
+    return out;
+  }
+};
+
+// The other side is told (lrzsz ends with an error), the part received is kept and
+// named on the screen.
+TEST_F(YmodemCancelled, AltRStopsTheReceptionAndKeepsThePart) {
+  const std::string file = randomBytes(8 << 20);
+  write("out/big.bin", file);
+  XmodemPeer peer((dir.path() / "out").string(), "sb big.bin");
+  cueSession.state.commParams = {"115200", "N", "8", "1"};
+  cue.line().openLine(peer.device() + ":115200,N,8,1");
+  pressWhen("in/big.bin", 64 * 1024, [&] { receiveBatch(cueSession, kYmodem, "A:IN"); });
+  EXPECT_NE(peer.wait(), 0) << "sb was told";
+  const std::string shown = cueScreen();
+  EXPECT_THAT(shown, ::testing::HasSubstr("***Cancelled by Receiver"));
+  EXPECT_THAT(shown, ::testing::HasSubstr("***big.bin kept incomplete"));
+  const std::string part = read("in/big.bin");
+  EXPECT_GE(part.size(), 64u * 1024);
+  EXPECT_LT(part.size(), file.size());
+  EXPECT_TRUE(part == file.substr(0, part.size()));
+}
+
+TEST_F(YmodemCancelled, AltTStopsTheSendAndRbIsTold) {
+  write("out/big.bin", randomBytes(8 << 20));
+  XmodemPeer peer((dir.path() / "in").string(), "rb -t 30");
+  cueSession.state.commParams = {"115200", "N", "8", "1"};
+  cue.line().openLine(peer.device() + ":115200,N,8,1");
+  cue.code = scan::AltT;
+  cueSession.state.transmitting = true;
+  cueSession.state.transmission.emplace();
+  cueSession.state.transmission->option = 'Y';
+  std::optional<TransferEnd> end;
+  // rb writes through a buffer: some of it on disk means the send is well under way.
+  pressWhen("in/big.bin", 1, [&] { end = sendBatch(cueSession, kYmodem, "A:OUT\\BIG.BIN"); });
+  EXPECT_EQ(end, TransferEnd::Stopped);
+  EXPECT_NE(peer.wait(), 0) << "rb was told";
+  EXPECT_THAT(cueScreen(), ::testing::HasSubstr("***Cancelled by Transmitter"));
+}
 
 }  // namespace
 }  // namespace corvane

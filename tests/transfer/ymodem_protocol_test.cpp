@@ -24,8 +24,12 @@ using Kind = TransferEvent::Kind;
 struct End : ProtocolHost {
   Bytes inbox;  // for this end's protocol
   Bytes* outbox = nullptr;
+  Bytes sent;  // all this end has sent
   std::vector<TransferEvent> events;
-  void send(ByteView bytes) override { outbox->append(bytes); }
+  void send(ByteView bytes) override {
+    outbox->append(bytes);
+    sent.append(bytes);
+  }
   void report(const TransferEvent& event) override { events.push_back(event); }
   void discardWaiting() override { inbox.clear(); }
   bool cancelPressed() override { return false; }
@@ -196,6 +200,47 @@ TEST(Xmodem1kSend, LongBlocksWhileTheFileHasThemTheTailInShortOnes) {
     }
     EXPECT_EQ(kinds, c.blocks) << c.size;
     EXPECT_EQ(data.substr(0, static_cast<std::size_t>(c.size)), madeUp(c.size));
+  }
+}
+
+struct Collected : FileSink {
+  Bytes data;
+  bool whole = false;
+  std::optional<long> begin(const FileFacts&, bool) override { return 0; }
+  void write(ByteView block) override { data.append(block); }
+  void end() override { whole = true; }
+  void abandon() override {}
+};
+
+// Each pair of a receiver and a sender agrees on the check: "=c" asks with 'C' and after
+// three unanswered falls back to the checksum that a sender of "=x" offers; the
+// senders of "=c" and "=k" answer a checksum receiver's NAK with checksum blocks.
+TEST(XmodemCrcAgreement, EveryPairAgreesOnTheCheck) {
+  struct Case {
+    const ProtocolKind* receiver;
+    const ProtocolKind* sender;
+    const char* firstAsks;  // what the receiver sends before the first block
+  } const cases[] = {
+      {&kXmodemCrc, &kXmodem, "CCC\x15"},
+      {&kXmodemCrc, &kXmodemCrc, "C"},
+      {&kXmodemCrc, &kXmodem1k, "C"},
+      {&kXmodem, &kXmodemCrc, "\x15"},
+      {&kXmodem, &kXmodem1k, "\x15"},
+  };
+  for (const Case& c : cases) {
+    End sending, receiving;
+    sending.outbox = &receiving.inbox;
+    receiving.outbox = &sending.inbox;
+    MadeUpFiles source;
+    source.files = {{"", 3000, {}, {}}};
+    Collected sink;
+    const auto sender = c.sender->sender(sending, source, 115200);
+    const auto receiver = c.receiver->receiver(receiving, sink, 115200);
+    ASSERT_TRUE(runBoth(*sender, sending, *receiver, receiving)) << c.firstAsks;
+    EXPECT_TRUE(sink.whole) << c.firstAsks;
+    EXPECT_EQ(sink.data.substr(0, 3000), madeUp(3000)) << c.firstAsks;
+    const std::string asks = c.firstAsks;
+    EXPECT_EQ(receiving.sent.substr(0, asks.size()), asks) << c.receiver->name << " from " << c.sender->name;
   }
 }
 
