@@ -130,6 +130,8 @@ void Driver::showSending(const TransferEvent& event) {
   // A batch's blocks are shown by the progress on row 25 alone.
   if (batch_ && (event.kind == Kind::BlockSending || event.kind == Kind::Acknowledged || event.kind == Kind::EndSending))
     return;
+  if (batch_ && event.kind == Kind::Resending)
+    return printLine(session_, "***Re-sending block #" + std::to_string(event.number));
   switch (event.kind) {
     case Kind::BlockSending: return print(session_, "Sending Block #" + numberText(event.number));
     case Kind::Acknowledged: return printLine(session_, "- verified ");

@@ -16,15 +16,17 @@ struct CrcCase {
   const char* peer;  // the lrzsz command, the file named after it
   char filler;       // what fills the last block up
   std::vector<std::size_t> sizes;
+  friend void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string padded(std::string file, char filler) {
-  file.resize(std::max<std::size_t>(128, (file.size() + 127) / 128 * 128), filler);
+// An empty file goes as no block from sx, as one block of NULs from the program.
+std::string padded(std::string file, char filler, std::size_t least) {
+  file.resize(std::max<std::size_t>(least, (file.size() + 127) / 128 * 128), filler);
   return file;
 }
 
-const std::vector<std::size_t> kAround{1, 127, 128, 1024, 1025};
-const std::vector<std::size_t> kAroundAndLarge{1, 127, 128, 1024, 1025, 1 << 20};
+const std::vector<std::size_t> kAround{0, 1, 127, 128, 1024, 1025};
+const std::vector<std::size_t> kAroundAndLarge{0, 1, 127, 128, 1024, 1025, 1 << 20};
 
 class XmodemCrcWithLrzsz : public LrzszTransfer, public ::testing::WithParamInterface<CrcCase> {};
 
@@ -57,7 +59,7 @@ TEST_P(XmodemCrcWithLrzsz, EveryFileArrivesAsItsBlocksCarryIt) {
       session.transmitSlot.reset();
       EXPECT_EQ(peer.wait(), 0) << read("peer.log");
     }
-    const std::string got = read(gotName), expected = padded(file, c.filler);
+    const std::string got = read(gotName), expected = padded(file, c.filler, c.way == Way::Send ? 128 : 0);
     EXPECT_TRUE(got == expected) << size << " bytes: got " << got.size() << ", differing from byte "
                                  << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
     platform.line().closeLine();

@@ -133,7 +133,7 @@ class KeyOnCue : public LinePlatform {
  public:
   using LinePlatform::LinePlatform;
   std::atomic<bool> press{false};
-  int code = scan::AltR;
+  std::uint8_t code = scan::AltR;
   std::optional<Key> pollKey() override {
     if (press.exchange(false)) return Key::scan(code);
     return LinePlatform::pollKey();
