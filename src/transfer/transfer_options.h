@@ -15,7 +15,7 @@ enum class Sending {
 };
 
 struct TransferOption {
-  char letter;           // after "=": 'B', 'P', 'X'; 0 for a file named without option
+  char letter;           // after "=": 'B', 'P', 'X', 'C', ...; 0 for a file named without option
   bool takesArgument;    // the rest of the option is its argument ("P2"); the others stand alone
   bool forEveryCommand;  // holds for view and delete as well, not only receive and transmit
   Sending sending;
