@@ -28,6 +28,7 @@ struct Edition {
   // earlier edition: only a notice saying how to resize).
   bool smallTerminals = true;
   bool deleteNulsWhenStripping = true;
+  bool moreProtocols = true;  // transfers beside XMODEM-checksum (CRC, 1K, YMODEM, ...)
   // Received bytes shown as the earlier console shows them (LF dropped, ESC a glyph),
   // and Left and Right sending its own cursor codes (29, 28): the plain display.
   bool plainDisplay = false;

@@ -15,13 +15,17 @@ enum class Sending {
 };
 
 struct TransferOption {
-  char letter;           // after "=": 'B', 'P', 'X'; 0 for a file named without option
+  char letter;           // after "=": 'B', 'P', 'X', 'C', ...; 0 for a file named without option
   bool takesArgument;    // the rest of the option is its argument ("P2"); the others stand alone
   bool forEveryCommand;  // holds for view and delete as well, not only receive and transmit
   Sending sending;
   const ProtocolKind* protocol;  // none: the transmission sends by `sending`, the reception captures
   bool needsEightBits;           // refused unless the line has 8 data bits
   bool stopsStripping;           // stripping is turned off
+  // The text before "=" names a directory to receive into and the files to send (a
+  // name or a pattern), as the protocol carries names; otherwise one file.
+  bool batch;
+  bool laterEdition;  // only where the edition has moreProtocols
 };
 
 // The row of an option text as typed after "=" (upper case); the plain row when no row
