@@ -98,6 +98,7 @@ Edition makeEarlier() {
   e.newParamsText = "New parameters are: ";
   e.splitScreen = e.emulation = e.columnSwitch = e.changeDirectory = false;
   e.altKeySets = e.hangUp = e.cursorUpDownDelete = e.rate450 = false;
+  e.moreProtocols = false;
   e.deleteNulsWhenStripping = false;
   e.plainDisplay = true;
   e.upgradeShortDefaults = false;

@@ -25,6 +25,7 @@ struct Edition {
   bool splitScreen = true, emulation = true, columnSwitch = true, changeDirectory = true,
        altKeySets = true, hangUp = true, cursorUpDownDelete = true, rate450 = true;
   bool deleteNulsWhenStripping = true;
+  bool moreProtocols = true;  // transfers beside XMODEM-checksum (CRC, 1K, YMODEM, ...)
   // Received bytes shown as the earlier console shows them (LF dropped, ESC a glyph),
   // and Left and Right sending its own cursor codes (29, 28): the plain display.
   bool plainDisplay = false;

@@ -152,6 +152,18 @@ void receiveCommand(Session& session) {
   showTitle(session, "===RECEIVE A FILE===");
   std::optional<OpenedFile> opened = prompt(session, FileCommand::Receive);
   if (!opened) return;
+  if (opened->option.kind->batch) {
+    st.protocolReceiving = true;
+    try {
+      receiveBatch(session, *opened->option.kind->protocol, opened->spec.name);
+    } catch (...) {
+      st.protocolReceiving = false;
+      throw;
+    }
+    st.protocolReceiving = false;
+    restoreStatusLine(session);
+    return;
+  }
   closeSlot(session.captureSlot);
   session.captureSlot = std::move(opened->file);
   st.captureFileName = opened->spec.name;

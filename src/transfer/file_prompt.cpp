@@ -9,6 +9,7 @@
 #include "session/line_input.h"
 #include "session/screen_text.h"
 #include "settings/comm_params_menu.h"
+#include "transfer/batch_files.h"
 
 namespace corvane {
 
@@ -186,6 +187,7 @@ std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) 
     if (eq != Bytes::npos) opened.spec.option = text.substr(eq + 1);
     st.lastSpecs.working = opened.spec.name;
     opened.option = readOption(opened.spec.option, command);
+    if (opened.option.kind->laterEdition && !session.edition.moreProtocols) opened.option.kind = &transferOption(0);
 
     if (opened.option.kind->needsEightBits && st.commParams.dataBitCount() != 8) {
       beep(session);
@@ -199,8 +201,17 @@ std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) 
       st.stripTable.count = 0;
     }
     const OpenMode mode = command == FileCommand::Receive ? OpenMode::Append : OpenMode::Input;
-    if (!attempt(session, FailureSite::FileSpecOpening, ResumePoint::FileSpecPrompt,
-                 [&] { opened.file = session.platform.files().open(opened.spec.name, mode); }))
+    // A batch opens nothing here: the directory or the files must be there.
+    const bool batch = opened.option.kind->batch;
+    if (!attempt(session, FailureSite::FileSpecOpening, ResumePoint::FileSpecPrompt, [&] {
+          if (!batch) {
+            opened.file = session.platform.files().open(opened.spec.name, mode);
+          } else if (command == FileCommand::Receive) {
+            batchDirectory(opened.spec.name);
+          } else {
+            batchFiles(session.platform.files(), opened.spec.name);
+          }
+        }))
       continue;
     printLine(session, Bytes(opened.spec.name.size() + 18, '='));
     return opened;

@@ -31,7 +31,7 @@ FileOption readOption(ByteView option, FileCommand command);
 struct OpenedFile {
   FileSpec spec;
   FileOption option;
-  std::unique_ptr<File> file;  // receive: for appending; the others: for reading
+  std::unique_ptr<File> file;  // receive: for appending; the others: for reading; none for a batch
 };
 
 // Runs the prompt after the command's title. None: cancelled, or refused for the line

@@ -39,7 +39,9 @@ struct TransferEvent {
     Resending,      // send: the block goes again
     Timeout,        // receive: nothing came for a block; it is asked for again
     EndSending,     // send: the end of the file goes out
+    Progress,       // the file's position moved to `bytesDone`, of `size` when known
     FileEnds,       // the file is whole
+    BatchEnds,      // a batch protocol: no more files follow
     Cancelled,      // by the other side (`byPeer`) or by this one
     Failed,         // given up, for the reason in `text`
   };
@@ -49,6 +51,7 @@ struct TransferEvent {
   bool byPeer = false;
   Bytes text{};
   std::optional<long> size{};
+  long bytesDone = 0;
 };
 
 // What a protocol answers to: the driver that runs it.
@@ -93,11 +96,14 @@ class TransferProtocol {
 };
 
 // A protocol as the file options know it: its name in the titles, and a maker for each
-// direction. `lineSpeed` (bit/s) is for waits counted in characters.
+// direction. `lineSpeed` (bit/s) is for waits counted in characters. A batch protocol
+// (its option row says so) reports FileBegins and FileEnds for each file and BatchEnds
+// at the end; a single-file one ends with FileEnds.
 struct ProtocolKind {
   const char* name;
   std::unique_ptr<TransferProtocol> (*receiver)(ProtocolHost& host, FileSink& sink, long lineSpeed);
   std::unique_ptr<TransferProtocol> (*sender)(ProtocolHost& host, FileSource& source, long lineSpeed);
+  bool showsProgress = true;  // on row 25 and in a line at each file's end
 };
 
 }  // namespace corvane

@@ -5,7 +5,9 @@
 #include "platform/scan_codes.h"
 #include "session/error_handler.h"
 #include "session/screen_text.h"
+#include "transfer/batch_files.h"
 #include "transfer/transfer_files.h"
+#include "transfer/transfer_progress.h"
 
 namespace corvane {
 
@@ -29,7 +31,12 @@ Bytes refusalText(BlockFault fault, long number) {
 
 class Driver final : public ProtocolHost {
  public:
-  Driver(Session& session, Direction direction) : session_(session), direction_(direction) {}
+  Driver(Session& session, Direction direction, const ProtocolKind& kind, bool batch)
+      : session_(session), direction_(direction), batch_(batch), progress_(session, kind.name),
+        showsProgress_(kind.showsProgress) {}
+  ~Driver() { progress_.finish(); }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
 
   void send(ByteView bytes) override { session_.line().sendBytes(bytes); }
   void report(const TransferEvent& event) override;
@@ -49,16 +56,22 @@ class Driver final : public ProtocolHost {
  private:
   void showReceiving(const TransferEvent& event);
   void showSending(const TransferEvent& event);
+  void showProgress(const TransferEvent& event);
 
   Session& session_;
   const Direction direction_;
+  const bool batch_;
+  TransferProgress progress_;
+  const bool showsProgress_;
   bool ending_ = false;
   bool whole_ = false;
 };
 
 void Driver::report(const TransferEvent& event) {
-  if (event.kind == Kind::FileEnds || event.kind == Kind::Cancelled || event.kind == Kind::Failed) ending_ = true;
-  if (event.kind == Kind::FileEnds) whole_ = true;
+  const Kind over = batch_ ? Kind::BatchEnds : Kind::FileEnds;
+  if (event.kind == over || event.kind == Kind::Cancelled || event.kind == Kind::Failed) ending_ = true;
+  if (event.kind == over) whole_ = true;
+  if (showsProgress_) showProgress(event);
   if (direction_ == Direction::Receive) {
     showReceiving(event);
   } else {
@@ -66,9 +79,31 @@ void Driver::report(const TransferEvent& event) {
   }
 }
 
+void Driver::showProgress(const TransferEvent& event) {
+  const Micros now = session_.platform.clock().now();
+  switch (event.kind) {
+    case Kind::FileBegins: return progress_.fileBegins(event.text, event.size, now, event.bytesDone);
+    case Kind::Progress: return progress_.moved(event.bytesDone, event.size, now);
+    case Kind::FileEnds: return progress_.fileEnds(now);
+    case Kind::Cancelled:
+    case Kind::Failed: return progress_.fileEnds(now, false);
+    default: return;
+  }
+}
+
+Bytes fileText(const TransferEvent& event) {
+  Bytes text = event.text.empty() ? Bytes("a file") : event.text;
+  if (event.size) text += ", " + numberText(*event.size) + " bytes";
+  return text;
+}
+
 void Driver::showReceiving(const TransferEvent& event) {
   switch (event.kind) {
     case Kind::Holding: return printLine(session_, "***Holding for Start...");
+    case Kind::FileBegins:
+      if (batch_) printLine(session_, "***Receiving " + fileText(event));
+      return;
+    case Kind::BatchEnds: return printLine(session_, "***End of Batch");
     case Kind::BlockAccepted: return print(session_, "Received Block #" + numberText(event.number));
     case Kind::Acknowledged: return printLine(session_, "- verified");
     case Kind::BlockRefused: return printLine(session_, refusalText(event.fault, event.number));
@@ -85,6 +120,13 @@ void Driver::showReceiving(const TransferEvent& event) {
 void Driver::showSending(const TransferEvent& event) {
   switch (event.kind) {
     case Kind::Holding: return printLine(session_, "***Holding for Start...");
+    case Kind::FileBegins:
+      if (batch_) printLine(session_, "***Sending " + fileText(event));
+      return;
+    case Kind::FileEnds:
+      if (batch_) printLine(session_);
+      return;
+    case Kind::BatchEnds: return printLine(session_, "***End of Batch");
     case Kind::BlockSending: return print(session_, "Sending Block #" + numberText(event.number));
     case Kind::Acknowledged: return printLine(session_, "- verified ");
     case Kind::Resending:
@@ -170,27 +212,23 @@ TransferEnd sending(Session& session, const Driver& driver, Steps&& steps) {
 
 }  // namespace
 
-void receiveFile(Session& session, const ProtocolKind& kind) {
-  Driver driver(session, Direction::Receive);
-  RecordFileSink sink(session.captureSlot);
-  const std::unique_ptr<TransferProtocol> protocol =
-      kind.receiver(driver, sink, session.state.commParams.speedOrSlowest());
-  printLine(session, Bytes("===RECEIVE FILE WITH ") + kind.name + "===");
-  printLine(session);
+namespace {
+
+void receiving(Session& session, Driver& driver, TransferProtocol& protocol, FileSink& sink) {
   const CarrierWatch watch(session.line());
   // A fault on the line goes on with the wait for a block; a full disk cancels from
   // this side, so that the sender stops too. Anything that sends the program back to
   // the terminal ends the reception (a line that is lost, among others), so the capture
-  // is ended rather than left half open.
+  // is ended rather than left half open. A file cut off is kept.
   enum class Next { Start, Resume, Cancel, Over };
   Next next = Next::Start;
   while (next != Next::Over) {
     try {
       const TransferTime at = driver.time();
-      if (next == Next::Start) protocol->start(at);
-      if (next == Next::Resume) protocol->resume(at);
-      if (next == Next::Cancel) protocol->cancel(at);
-      driver.run(*protocol);
+      if (next == Next::Start) protocol.start(at);
+      if (next == Next::Resume) protocol.resume(at);
+      if (next == Next::Cancel) protocol.cancel(at);
+      driver.run(protocol);
       next = Next::Over;
     } catch (const Failure& failure) {
       const ResumePoint point = handleFailure(session, failure, FailureSite::ProtocolReceive);
@@ -201,14 +239,41 @@ void receiveFile(Session& session, const ProtocolKind& kind) {
       } else if (point == ResumePoint::TerminalLoop) {
         next = Next::Over;
       } else {
+        sink.abandon();
         throw Resume{point};
       }
     }
   }
+  sink.abandon();
+}
+
+}  // namespace
+
+void receiveFile(Session& session, const ProtocolKind& kind) {
+  Driver driver(session, Direction::Receive, kind, false);
+  RecordFileSink sink(session.captureSlot);
+  const std::unique_ptr<TransferProtocol> protocol =
+      kind.receiver(driver, sink, session.state.commParams.speedOrSlowest());
+  printLine(session, Bytes("===RECEIVE FILE WITH ") + kind.name + "===");
+  printLine(session);
+  receiving(session, driver, *protocol, sink);
+}
+
+void receiveBatch(Session& session, const ProtocolKind& kind, ByteView directory) {
+  Driver driver(session, Direction::Receive, kind, true);
+  std::optional<BatchFileSink> sink;
+  if (!attempt(session, FailureSite::FileSpecOpening, ResumePoint::TerminalLoop,
+               [&] { sink.emplace(batchDirectory(directory), [&](ByteView line) { printLine(session, line); }); }))
+    return;
+  const std::unique_ptr<TransferProtocol> protocol =
+      kind.receiver(driver, *sink, session.state.commParams.speedOrSlowest());
+  printLine(session, Bytes("===RECEIVE FILES WITH ") + kind.name + "===");
+  printLine(session);
+  receiving(session, driver, *protocol, *sink);
 }
 
 TransferEnd sendFile(Session& session, const ProtocolKind& kind) {
-  Driver driver(session, Direction::Send);
+  Driver driver(session, Direction::Send, kind, false);
   RecordFileSource source(session.transmitSlot);
   const std::unique_ptr<TransferProtocol> protocol =
       kind.sender(driver, source, session.state.commParams.speedOrSlowest());
@@ -221,9 +286,25 @@ TransferEnd sendFile(Session& session, const ProtocolKind& kind) {
   });
 }
 
+TransferEnd sendBatch(Session& session, const ProtocolKind& kind, ByteView names) {
+  Driver driver(session, Direction::Send, kind, true);
+  std::optional<BatchFileSource> source;
+  const CarrierWatch watch(session.line());
+  std::unique_ptr<TransferProtocol> protocol;
+  return sending(session, driver, [&] {
+    source.emplace(batchFiles(session.platform.files(), names));
+    protocol = kind.sender(driver, *source, session.state.commParams.speedOrSlowest());
+    printLine(session, Bytes("===TRANSMIT FILES WITH ") + kind.name + "===");
+    printLine(session);
+    protocol->start(driver.time());
+    driver.run(*protocol);
+  });
+}
+
 TransferEnd cancelSend(Session& session, const ProtocolKind& kind) {
-  Driver driver(session, Direction::Send);
-  RecordFileSource source(session.transmitSlot);
+  Driver driver(session, Direction::Send, kind, false);
+  // Only the cancel goes out: no file is read.
+  BatchFileSource source({});
   const std::unique_ptr<TransferProtocol> protocol =
       kind.sender(driver, source, session.state.commParams.speedOrSlowest());
   return sending(session, driver, [&] { protocol->cancel(driver.time()); });

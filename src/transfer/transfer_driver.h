@@ -15,6 +15,13 @@ enum class TransferEnd { Ended, Stopped };
 // whose handler sends the program elsewhere than into the reception leaves as Resume.
 void receiveFile(Session& session, const ProtocolKind& protocol);
 
+// Receives with a batch protocol into the directory a DOS name gives ("A:": the logged
+// drive's), as the file prompt named it; no capture is involved.
+void receiveBatch(Session& session, const ProtocolKind& protocol, ByteView directory);
+
+// Sends the files a DOS name or pattern names, one batch.
+TransferEnd sendBatch(Session& session, const ProtocolKind& protocol, ByteView names);
+
 // Sends the file open for 128-byte records in the transmit slot. A failure on the way
 // goes to the error handler and leaves as Resume (the terminal loop then calls
 // cancelSend). The caller closes the file.

@@ -19,6 +19,12 @@ void RecordFileSink::write(ByteView block) {
   next_ += records;
 }
 
+std::optional<FileFacts> RecordFileSource::next() {
+  if (given_) return std::nullopt;
+  given_ = true;
+  return FileFacts{.name = {}, .size = slot_->size(), .modified = {}, .mode = {}};
+}
+
 Bytes RecordFileSource::read(long offset, std::size_t n) {
   const long first = offset / kRecord + 1;
   const auto skip = static_cast<std::size_t>(offset % kRecord);

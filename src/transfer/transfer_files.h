@@ -4,6 +4,7 @@
 // use, so a slot re-opened meanwhile is the one used.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -12,13 +13,28 @@
 
 namespace corvane {
 
+// What a protocol tells of a file, as far as it carries it: the name as the sender gave
+// it (empty: none), its length, its modification time (seconds since 1970) and its
+// permission bits.
+struct FileFacts {
+  Bytes name;
+  std::optional<long> size;
+  std::optional<std::int64_t> modified;
+  std::optional<unsigned> mode;
+};
+
 class FileSink {
  public:
-  // A file begins: the name the sender gave (empty: none) and its size when told.
-  virtual void begin(ByteView name, std::optional<long> size) = 0;
+  // A file begins; `resume`: the sender asks that a shorter file already there be
+  // continued. The offset the data goes on from (0: from the start), none when the
+  // file is refused (it is skipped).
+  virtual std::optional<long> begin(const FileFacts& facts, bool resume) = 0;
   // The next block of the file, in order.
   virtual void write(ByteView block) = 0;
+  // The file is whole.
   virtual void end() = 0;
+  // The file was cut off: what came is kept.
+  virtual void abandon() = 0;
 
  protected:
   ~FileSink() = default;
@@ -26,8 +42,9 @@ class FileSink {
 
 class FileSource {
  public:
-  virtual long size() = 0;
-  // `n` bytes from `offset` (within the file); NULs past its end.
+  // The next file to send (the first at the first call); none: nothing more to send.
+  virtual std::optional<FileFacts> next() = 0;
+  // `n` bytes of the current file from `offset`; NULs past its end.
   virtual Bytes read(long offset, std::size_t n) = 0;
 
  protected:
@@ -40,9 +57,10 @@ class FileSource {
 class RecordFileSink final : public FileSink {
  public:
   explicit RecordFileSink(std::unique_ptr<File>& slot) : slot_(slot) {}
-  void begin(ByteView, std::optional<long>) override {}
+  std::optional<long> begin(const FileFacts&, bool) override { return 0; }
   void write(ByteView block) override;
   void end() override {}
+  void abandon() override {}
 
  private:
   std::unique_ptr<File>& slot_;
@@ -52,11 +70,13 @@ class RecordFileSink final : public FileSink {
 class RecordFileSource final : public FileSource {
  public:
   explicit RecordFileSource(std::unique_ptr<File>& slot) : slot_(slot) {}
-  long size() override { return slot_->size(); }
+  // The one file, once, with its size only.
+  std::optional<FileFacts> next() override;
   Bytes read(long offset, std::size_t n) override;
 
  private:
   std::unique_ptr<File>& slot_;
+  bool given_ = false;
 };
 
 }  // namespace corvane

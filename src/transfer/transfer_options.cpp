@@ -10,11 +10,11 @@ namespace {
 
 // The first row is the file named without option (or with one no row knows).
 constexpr std::array<TransferOption, 4> kOptions{{
-//   letter  argument  every   sending          protocol   8 bits  stripping off
-    {0,      false,    true,   Sending::Text,   nullptr,   false,  false},
-    {'B',    false,    true,   Sending::Binary, nullptr,   true,   false},
-    {'P',    true,     true,   Sending::Paced,  nullptr,   false,  false},
-    {'X',    false,    false,  Sending::Binary, &kXmodem,  true,   true},
+//   letter  argument  every   sending          protocol   8 bits  stripping off  batch  later
+    {0,      false,    true,   Sending::Text,   nullptr,   false,  false,         false, false},
+    {'B',    false,    true,   Sending::Binary, nullptr,   true,   false,         false, false},
+    {'P',    true,     true,   Sending::Paced,  nullptr,   false,  false,         false, false},
+    {'X',    false,    false,  Sending::Binary, &kXmodem,  true,   true,          false, false},
 }};
 
 }  // namespace

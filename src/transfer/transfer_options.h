@@ -22,6 +22,10 @@ struct TransferOption {
   const ProtocolKind* protocol;  // none: the transmission sends by `sending`, the reception captures
   bool needsEightBits;           // refused unless the line has 8 data bits
   bool stopsStripping;           // stripping is turned off
+  // The text before "=" names a directory to receive into and the files to send (a
+  // name or a pattern), as the protocol carries names; otherwise one file.
+  bool batch;
+  bool laterEdition;  // only where the edition has moreProtocols
 };
 
 // The row of an option text as typed after "=" (upper case); the plain row when no row

@@ -317,6 +317,16 @@ void startTransmission(Session& session, OpenedFile opened) {
   closeSlot(session.printerSlot);
   session.transmitSlot = std::move(opened.file);
   st.transferFileName = opened.spec.name;
+  if (kind.batch) {
+    st.statusMessage = " Transmitting " + st.lastSpecs.transmit + " (ALT-T to terminate)";
+    showStatusMessage(session);
+    Transmission t;
+    t.option = kind.letter;
+    st.transmitting = true;
+    st.transmission = t;
+    afterProtocol(session, sendBatch(session, *kind.protocol, opened.spec.name));
+    return;
+  }
 
   const char* label = kind.protocol                   ? "  # of blocks:"
                       : kind.sending == Sending::Paced ? "  percent remain:"

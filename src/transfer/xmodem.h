@@ -6,6 +6,7 @@
 
 namespace corvane {
 
-inline constexpr ProtocolKind kXmodem{"XMODEM", makeXmodemReceiver, makeXmodemSender};
+// Row 25 shows what it always showed for it.
+inline constexpr ProtocolKind kXmodem{"XMODEM", makeXmodemReceiver, makeXmodemSender, false};
 
 }  // namespace corvane

@@ -42,7 +42,7 @@ class Receiver final : public TransferProtocol {
       : host_(host), sink_(sink), settle_(settleTime(lineSpeed)) {}
 
   void start(TransferTime at) override {
-    sink_.begin({}, std::nullopt);
+    sink_.begin(FileFacts{}, false);
     holdForStart(at);
   }
   void receive(ByteView bytes, TransferTime at) override;

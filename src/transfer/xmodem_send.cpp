@@ -66,7 +66,8 @@ class Sender final : public TransferProtocol {
 };
 
 void Sender::start(TransferTime at) {
-  length_ = source_.size();
+  const std::optional<FileFacts> file = source_.next();
+  length_ = file ? file->size.value_or(0) : 0;
   prepareBlock();
   report(Kind::Holding);
   host_.discardWaiting();

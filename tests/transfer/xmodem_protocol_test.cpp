@@ -28,14 +28,15 @@ struct RecordingHost : ProtocolHost {
 struct MemorySink : FileSink {
   Bytes data;
   bool ended = false;
-  void begin(ByteView, std::optional<long>) override {}
+  std::optional<long> begin(const FileFacts&, bool) override { return 0; }
   void write(ByteView block) override { data.append(block); }
   void end() override { ended = true; }
+  void abandon() override {}
 };
 
 // A file that must not be used.
 struct NoFile : FileSource {
-  long size() override { throw std::logic_error("size asked"); }
+  std::optional<FileFacts> next() override { throw std::logic_error("next asked"); }
   Bytes read(long, std::size_t) override { throw std::logic_error("read"); }
 };
 
