@@ -3,18 +3,20 @@
 #include <array>
 
 #include "transfer/xmodem.h"
+#include "transfer/zmodem.h"
 
 namespace corvane {
 
 namespace {
 
 // The first row is the file named without option (or with one no row knows).
-constexpr std::array<TransferOption, 4> kOptions{{
+constexpr std::array<TransferOption, 5> kOptions{{
 //   letter  argument  every   sending          protocol   8 bits  stripping off  batch  later
     {0,      false,    true,   Sending::Text,   nullptr,   false,  false,         false, false},
     {'B',    false,    true,   Sending::Binary, nullptr,   true,   false,         false, false},
     {'P',    true,     true,   Sending::Paced,  nullptr,   false,  false,         false, false},
     {'X',    false,    false,  Sending::Binary, &kXmodem,  true,   true,          false, false},
+    {'Z',    false,    false,  Sending::Binary, &kZmodem,  true,   true,          true,  true},
 }};
 
 }  // namespace
