@@ -1,21 +1,11 @@
 #include "transfer/zmodem_frame.h"
 
+#include "transfer/crc16.h"
 #include "transfer/crc32.h"
 
 namespace corvane::zmodem {
 
 namespace {
-
-constexpr std::array<std::uint16_t, 256> makeCrc16Table() {
-  std::array<std::uint16_t, 256> table{};
-  for (unsigned n = 0; n < 256; ++n) {
-    unsigned c = n << 8;
-    for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
-    table[n] = static_cast<std::uint16_t>(c);
-  }
-  return table;
-}
-constexpr std::array<std::uint16_t, 256> kCrc16 = makeCrc16Table();
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -45,12 +35,6 @@ Bytes headerBytes(const Header& header) {
 bool takesData(std::uint8_t type) { return type == ZFILE || type == ZDATA || type == ZSINIT || type == ZCOMMAND; }
 
 }  // namespace
-
-std::uint16_t crc16(ByteView bytes, std::uint16_t crc) {
-  for (const char byte : bytes)
-    crc = static_cast<std::uint16_t>(kCrc16[((crc >> 8) ^ static_cast<unsigned char>(byte)) & 0xFF] ^ (crc << 8));
-  return crc;
-}
 
 Header Header::at(std::uint8_t type, long position) {
   const auto p = static_cast<std::uint32_t>(position);

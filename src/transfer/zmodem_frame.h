@@ -108,6 +108,4 @@ class Reader {
   End end_ = ZCRCE;
 };
 
-std::uint16_t crc16(ByteView bytes, std::uint16_t crc = 0);
-
 }  // namespace corvane::zmodem

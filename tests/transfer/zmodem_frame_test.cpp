@@ -2,6 +2,7 @@
 // the escapes, and the reader taking back what was written, whole or spoilt.
 #include <gmock/gmock.h>
 
+#include "transfer/crc16.h"
 #include "transfer/crc32.h"
 #include "transfer/zmodem_frame.h"
 
@@ -10,10 +11,7 @@ namespace {
 
 using Item = Reader::Item;
 
-TEST(ZmodemCrc, CheckValues) {
-  EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
-  EXPECT_EQ(crc16("123456789"), 0x31C3);
-}
+TEST(ZmodemCrc, CheckValue) { EXPECT_EQ(crc32("123456789"), 0xCBF43926u); }
 
 TEST(ZmodemHeader, HexHeadersAsLrzszWritesThem) {
   struct Case {
