@@ -34,7 +34,8 @@ constexpr std::size_t kMaxDeviceLength = 200;
 // POSIXLY_CORRECT says); the ":" lets a missing argument be told from an unknown option.
 constexpr const char* kShortOptions = "-:b:f:C:hV";
 // Long options without a letter.
-enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption };
+enum : int { kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption,
+             kNoAutostartOption };
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
     {"format", required_argument, nullptr, 'f'},
@@ -43,6 +44,7 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"no-lock", no_argument, nullptr, kNoLock},
+    {"no-autostart", no_argument, nullptr, kNoAutostartOption},
     {"log", required_argument, nullptr, kLogOption},
     {"log-timestamps", no_argument, nullptr, kLogTimestampsOption},
     {"flow", required_argument, nullptr, kFlowOption},
@@ -187,6 +189,9 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kNoLock:
         out.settings.noLock = true;
         break;
+      case kNoAutostartOption:
+        out.settings.noAutostart = true;
+        break;
       case kLogOption:
         if (!*optarg) throw Refusal{"the log file name is empty"};
         out.logPath = optarg;
@@ -254,6 +259,9 @@ std::string usageText(const Edition& edition) {
          "                       corvane.key live\n"
          "      --no-lock        open the device without locking it: no lock file in\n"
          "                       /var/lock, no flock, no TIOCEXCL\n"
+         + (edition.moreProtocols ? "      --no-autostart   no ZMODEM transfer starts by itself when the remote\n"
+                                    "                       side runs sz or rz\n"
+                                  : "") +
          "      --where          show the folder of the settings files and exit\n"
          "      --log=FILE       append everything received to FILE\n"
          "      --log-timestamps begin each line of the log with the local time\n"

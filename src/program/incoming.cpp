@@ -13,6 +13,7 @@
 #include "session/screen_text.h"
 #include "session/status_line.h"
 #include "transfer/capture.h"
+#include "transfer/zmodem_autostart.h"
 
 namespace corvane {
 
@@ -77,6 +78,17 @@ void takeChunk(Session& session, std::size_t pending) {
 
   Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
   if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
+  // A remote sz's or rz's first header: the text before it is shown, the header and
+  // what follows it are the transfer's.
+  if (st.spotZmodem) {
+    const ZmodemSpot spot = spotZmodemStart(st.zmodemCarry, chunk);
+    if (spot.found != ZmodemSpot::Found::None) {
+      st.zmodemCarry.clear();
+      st.remoteZmodem = spot.found == ZmodemSpot::Found::Sender ? SessionState::RemoteZmodem::Sends
+                                                                : SessionState::RemoteZmodem::Receives;
+      chunk.resize(spot.begin);
+    }
+  }
 
   if (st.captureOn) writeCapture(session, chunk);
   if (session.sessionLog) writeSessionLog(session, chunk);
@@ -126,6 +138,10 @@ void processIncoming(Session& session) {
         sendByte(session, kXoff);
       }
       if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
+      if (st.remoteZmodem != SessionState::RemoteZmodem::None) {
+        flushCaptureHere(session);
+        return;  // the terminal loop starts the transfer
+      }
       if (!st.tempAltEntry) {
         if (const auto key = session.platform.pollKey()) {
           flushCaptureHere(session);
