@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "emulation/printout.h"
 #include "emulation/screen_ops.h"
@@ -81,13 +82,19 @@ void takeChunk(Session& session, std::size_t pending) {
   // A remote sz's or rz's first header: the text before it is shown, the header and
   // what follows it are the transfer's.
   if (st.spotZmodem) {
-    const ZmodemSpot spot = spotZmodemStart(st.zmodemCarry, chunk);
+    if (!st.zmodemHeld.empty()) chunk = std::exchange(st.zmodemHeld, Bytes()) + chunk;
+    const ZmodemSpot spot = spotZmodemStart(chunk, st.zmodemAfterPad);
     if (spot.found != ZmodemSpot::Found::None) {
-      st.zmodemCarry.clear();
       st.remoteZmodem = spot.found == ZmodemSpot::Found::Sender ? SessionState::RemoteZmodem::Sends
                                                                 : SessionState::RemoteZmodem::Receives;
       chunk.resize(spot.begin);
+    } else if (spot.held > 0) {
+      st.zmodemHeld = chunk.substr(chunk.size() - spot.held);
+      chunk.resize(chunk.size() - spot.held);
     }
+    if (!chunk.empty()) st.zmodemAfterPad = chunk.back() == '*';
+  } else if (!st.zmodemHeld.empty()) {
+    chunk = std::exchange(st.zmodemHeld, Bytes()) + chunk;  // what was held back is text after all
   }
 
   if (st.captureOn) writeCapture(session, chunk);

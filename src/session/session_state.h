@@ -58,11 +58,13 @@ struct SessionState : TerminalModes {
   bool protocolReceiving = false;
   bool transmitting = false;
   // ZMODEM's auto-start: the terminal loop lets the incoming path look for a remote sz's
-  // or rz's first header (spotZmodem), which carries a header begun at the end of one
-  // chunk to the next (zmodemCarry) and tells what it found (remoteZmodem).
+  // or rz's first header (spotZmodem), which holds back the end of a chunk that may
+  // begin one until the next (zmodemHeld), remembers a "*" shown last (zmodemAfterPad),
+  // and tells what it found (remoteZmodem).
   enum class RemoteZmodem { None, Sends, Receives };
   bool spotZmodem = false;
-  Bytes zmodemCarry;
+  Bytes zmodemHeld;
+  bool zmodemAfterPad = false;
   RemoteZmodem remoteZmodem = RemoteZmodem::None;
   std::optional<Transmission> transmission;  // the transmission under way
   bool splitScreenOn = false;

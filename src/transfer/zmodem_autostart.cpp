@@ -20,46 +20,45 @@ int hexValue(char digit) {
 
 // The header's type when the 14 digits after "B" are a header with a good CRC.
 int headerType(ByteView digits) {
-  Bytes bytes;
-  for (std::size_t i = 0; i < kHexLength; i += 2) {
+  std::uint8_t bytes[5];
+  for (std::size_t i = 0; i < kHexLength - 4; i += 2) {
     const int high = hexValue(digits[i]), low = hexValue(digits[i + 1]);
     if (high < 0 || low < 0) return -1;
-    bytes += static_cast<char>(high << 4 | low);
+    bytes[i / 2] = static_cast<std::uint8_t>(high << 4 | low);
   }
   Bytes check;
-  appendHexHeader(check, {static_cast<std::uint8_t>(bytes[0]),
-                          {static_cast<std::uint8_t>(bytes[1]), static_cast<std::uint8_t>(bytes[2]),
-                           static_cast<std::uint8_t>(bytes[3]), static_cast<std::uint8_t>(bytes[4])}});
+  appendHexHeader(check, {bytes[0], {bytes[1], bytes[2], bytes[3], bytes[4]}});
   if (check.compare(4, kHexLength, digits.data(), kHexLength) != 0) return -1;
-  return static_cast<unsigned char>(bytes[0]);
+  return bytes[0];
+}
+
+// What follows a ZDLE could still be the rest of a header.
+bool couldBegin(ByteView rest) {
+  if (rest.empty()) return true;
+  if (rest[0] != 'B') return false;
+  for (const char c : rest.substr(1))
+    if (hexValue(c) < 0) return false;
+  return true;
 }
 
 }  // namespace
 
-ZmodemSpot spotZmodemStart(Bytes& carry, ByteView chunk) {
-  // Plain text has no ZDLE: one look at the chunk, and at most its last "*" carried.
-  if (carry.empty() && std::memchr(chunk.data(), kDle, chunk.size()) == nullptr) {
-    if (!chunk.empty() && chunk.back() == kPad) carry = kPad;
-    return {};
-  }
-  const std::size_t carried = carry.size();
-  const Bytes text = carry + Bytes(chunk);
-  carry.clear();
-  for (std::size_t at = text.find(kDle); at != Bytes::npos; at = text.find(kDle, at + 1)) {
-    if (at == 0 || text[at - 1] != kPad) continue;
-    if (at + 1 < text.size() && text[at + 1] != 'B') continue;
+ZmodemSpot spotZmodemStart(ByteView text, bool afterPad) {
+  // Plain text has no ZDLE: one look at the chunk.
+  if (std::memchr(text.data(), kDle, text.size()) == nullptr) return {};
+  for (std::size_t at = text.find(kDle); at != ByteView::npos; at = text.find(kDle, at + 1)) {
+    const bool padded = at == 0 ? afterPad : text[at - 1] == kPad;
+    if (!padded) continue;
+    const std::size_t from = at == 0 ? 0 : (at >= 2 && text[at - 2] == kPad ? at - 2 : at - 1);
     if (at + 2 + kHexLength > text.size()) {  // the rest comes with the next chunk
-      carry = text.substr(at - 1);
-      break;
+      if (couldBegin(text.substr(at + 1))) return {ZmodemSpot::Found::None, 0, text.size() - from};
+      continue;
     }
-    const int type = headerType(ByteView(text).substr(at + 2, kHexLength));
-    if (type != ZRQINIT && type != ZRINIT) continue;
-    // From its first pad ("**"), as far as it is in this chunk.
-    std::size_t begin = at - 1 >= carried ? at - 1 - carried : 0;
-    if (begin > 0 && chunk[begin - 1] == kPad) --begin;
-    return {type == ZRQINIT ? ZmodemSpot::Found::Sender : ZmodemSpot::Found::Receiver, begin};
+    if (text[at + 1] != 'B') continue;
+    const int type = headerType(text.substr(at + 2, kHexLength));
+    if (type == ZRQINIT) return {ZmodemSpot::Found::Sender, from, 0};
+    if (type == ZRINIT) return {ZmodemSpot::Found::Receiver, from, 0};
   }
-  if (carry.empty() && !text.empty() && text.back() == kPad) carry = kPad;
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "transfer/zmodem_receive.h"
 
 #include <charconv>
+#include <utility>
 
 #include "transfer/transfer_files.h"
 #include "transfer/zmodem_abort.h"
@@ -16,6 +17,9 @@ using Kind = TransferEvent::Kind;
 constexpr Micros kWait = 10'000'000;  // for the sender's next header or subpacket
 constexpr int kTimeouts = 6;          // quiet waits in a row before giving up
 constexpr int kErrors = 30;           // bad headers or subpackets in a row before giving up
+// Checked data waits here for the sink until this much has come, or until anything
+// goes back to the sender: what is acknowledged or asked for again has been written.
+constexpr std::size_t kWriteBehind = 64 * 1024;
 
 // The second string of a ZFILE subpacket: "length mtime mode serial files-left bytes-left",
 // the times and modes in octal, any of them left out.
@@ -82,15 +86,30 @@ class Receiver final : public TransferProtocol {
   void onData();
   void onBad(bool header);
   void sendHeader(const Header& header) {
+    flush();
     Bytes out;
     appendHexHeader(out, header);
     host_.send(out);
   }
   void sendInit() { sendHeader(Header::flags(ZRINIT, kCanFdx | kCanOvio | kCanFc32)); }
   void wait(TransferTime at) { deadline_ = at.now + kWait; }
-  // A file being received is cut off: kept as it is, and named.
+  void flush() {
+    if (pending_.empty()) return;
+    const Bytes data = std::exchange(pending_, Bytes());
+    try {
+      sink_.write(data);
+    } catch (...) {
+      position_ -= static_cast<long>(data.size());  // to be asked for again
+      throw;
+    }
+    host_.report({.kind = Kind::Progress, .size = size_, .bytesDone = position_});
+  }
+  // A file being received is cut off: kept as it is (what was checked), and named.
   void cutOff() {
-    if (state_ == State::File) sink_.abandon();
+    if (state_ == State::File) {
+      flush();
+      sink_.abandon();
+    }
     state_ = State::Over;
   }
   void fail(const char* reason) {
@@ -105,7 +124,8 @@ class Receiver final : public TransferProtocol {
   State state_ = State::Waiting;
   Expect expect_ = Expect::Nothing;
   bool resumeAsked_ = false;
-  long position_ = 0;
+  long position_ = 0;  // after the data checked, written or not
+  Bytes pending_;      // checked, not yet written
   std::optional<long> size_;
   Micros deadline_ = 0;
   int timeouts_ = 0;
@@ -169,6 +189,7 @@ bool Receiver::onHeader(const Header& header, TransferTime) {
       // An end at another place went out before our ZRPOS did: the data comes again.
       if (state_ == State::Waiting) sendInit();  // the sender missed our ZRINIT
       if (state_ != State::File || header.position() != position_) return false;
+      flush();
       sink_.end();
       state_ = State::Waiting;
       host_.report({.kind = Kind::FileEnds, .size = size_});
@@ -216,11 +237,9 @@ void Receiver::onData() {
     }
     case Expect::FileAgain: sendHeader(Header::at(ZRPOS, position_)); break;
     case Expect::FileData:
-      if (!reader_.data().empty()) {
-        sink_.write(reader_.data());
-        position_ += static_cast<long>(reader_.data().size());
-        host_.report({.kind = Kind::Progress, .size = size_, .bytesDone = position_});
-      }
+      pending_ += reader_.data();
+      position_ += static_cast<long>(reader_.data().size());
+      if (pending_.size() >= kWriteBehind) flush();
       if (end == ZCRCQ || end == ZCRCW) sendHeader(Header::at(ZACK, position_));
       break;
     case Expect::Command:
@@ -245,6 +264,7 @@ void Receiver::onBad(bool header) {
 
 void Receiver::tick(TransferTime at) {
   if (state_ == State::Over) return;
+  flush();  // the line is quiet for now
   if (host_.cancelPressed()) return cancel(at);
   if (at.now < deadline_) return;
   if (++timeouts_ > kTimeouts) return fail("***Timeout: the sender is silent");

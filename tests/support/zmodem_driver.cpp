@@ -2,12 +2,13 @@
 //   zmodem_driver receive DEVICE DIRECTORY   (the DOS name of a directory; "" for here)
 //   zmodem_driver send DEVICE NAMES          (a DOS name or pattern)
 // Prints the seconds the transfer took, the processor seconds and the peak resident
-// memory (kB) of the process, and exits 0 when it ended as a whole batch.
+// memory (kB) of the program, and exits 0 when it ended as a whole batch.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "platform/linux_file_system.h"
@@ -24,6 +25,16 @@ namespace {
 double processorSeconds(const rusage& usage) {
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The peak of this program's own memory (getrusage's counts what the parent had at the
+// fork as well).
+long peakResident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
 }
 
 bool batchEnded(const Screen& screen) {
@@ -67,7 +78,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("seconds %.3f cpu %.3f maxrss %ld\n", seconds, processorSeconds(usage), usage.ru_maxrss);
+  std::printf("seconds %.3f cpu %.3f maxrss %ld\n", seconds, processorSeconds(usage), peakResident());
   std::fflush(stdout);
   std::_Exit(whole ? 0 : 1);
 }

@@ -11,7 +11,19 @@ namespace {
 
 using Item = Reader::Item;
 
-TEST(ZmodemCrc, CheckValue) { EXPECT_EQ(crc32("123456789"), 0xCBF43926u); }
+TEST(ZmodemCrc, CheckValueAndEveryLengthAgainstTheBitwiseForm) {
+  EXPECT_EQ(crc32("123456789"), 0xCBF43926u);
+  Bytes data;
+  for (int i = 0; i < 40; ++i) {
+    std::uint32_t bitwise = 0xFFFFFFFFu;
+    for (const char c : data) {
+      bitwise ^= static_cast<unsigned char>(c);
+      for (int k = 0; k < 8; ++k) bitwise = (bitwise & 1) ? 0xEDB88320u ^ (bitwise >> 1) : bitwise >> 1;
+    }
+    EXPECT_EQ(crc32(data), ~bitwise) << i;
+    data += static_cast<char>(i * 37 + 11);
+  }
+}
 
 TEST(ZmodemHeader, HexHeadersAsLrzszWritesThem) {
   struct Case {
