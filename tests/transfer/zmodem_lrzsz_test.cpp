@@ -237,6 +237,32 @@ TEST_F(ZmodemWithLrzsz, NamesStayInTheDirectoryAndOverwriteNothing) {
   EXPECT_EQ(read(in / "abs.txt"), "abs");
 }
 
+// Alt-R while sz sends, Alt-T while rz takes: the other side is told and ends, and the
+// part received is kept and named.
+TEST_F(ZmodemWithLrzsz, TheCancelKeysStopTheOtherSideAndKeepThePart) {
+  const std::string file = content(96 << 20, 4);  // far more than goes by before the key
+  write(far / "huge.bin", file);
+  {
+    XmodemPeer peer(far.string(), "sz -q huge.bin");
+    openLine(peer);
+    platform.keys().press(platform.clock().now() + 150'000, Key::scan(scan::AltR));
+    receiveBatch(session, kZmodem, "IN");
+    EXPECT_NE(peer.wait(), 0);
+  }
+  const auto kept = fs::file_size(in / "huge.bin");
+  EXPECT_LT(kept, file.size());
+  EXPECT_TRUE(read(in / "huge.bin") == file.substr(0, kept));
+  EXPECT_THAT(screen(), ::testing::HasSubstr("huge.bin kept incomplete"));
+
+  fs::rename(far / "huge.bin", dir.path() / "huge.bin");
+  XmodemPeer peer(far.string(), "rz -q");
+  openLine(peer);
+  platform.keys().press(platform.clock().now() + 150'000, Key::scan(scan::AltT));
+  EXPECT_EQ(sendBatch(session, kZmodem, "HUGE.BIN"), TransferEnd::Stopped) << screen();
+  EXPECT_NE(peer.wait(), 0);
+  EXPECT_THAT(screen(), ::testing::HasSubstr("***Cancelled by Transmitter"));
+}
+
 struct NoisyCase {
   bool receiving;
   Noise noise;
