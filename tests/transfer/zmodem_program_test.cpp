@@ -32,15 +32,17 @@ class ZmodemAutostart : public ::testing::Test {
   std::optional<XmodemPeer> shell;
 
   ZmodemAutostart() { fs::create_directory(far); }
-  // The far side runs the shell `script` once the program is ready, then stays.
-  void start(const std::string& script, const std::string& arguments = "") {
+  // The far side runs the shell `script` once the program is ready (or, with `hold`,
+  // once go() is called), then stays.
+  void start(const std::string& script, const std::string& arguments = "", bool hold = false) {
     writeFile(far / "script.sh", "while [ ! -e go ]; do sleep 0.05; done\n" + script + "\nsleep 60\n");
     shell.emplace(far.string(), "sh script.sh");
     writeFile(run.dir / "corvane.def", defaultsFileBytes(settingsForDevice(shell->device())));
     run.pane.emplace(run.dir.path(), "exec " CORVANE_BINARY + arguments);
     ASSERT_TRUE(pane().waitForText(kProceed)) << pane().lastDump();
-    writeFile(far / "go", "");
+    if (!hold) go();
   }
+  void go() { writeFile(far / "go", ""); }
   TmuxPane& pane() { return *run.pane; }
 };
 
@@ -71,6 +73,31 @@ TEST_F(ZmodemAutostart, EnterAloneAtThePromptStopsTheRemoteRz) {
   pane().keys({"Enter"});
   ASSERT_TRUE(pane().waitForText("rz ended")) << pane().lastDump();
   EXPECT_FALSE(pane().screen().contains("rz ended 0")) << pane().lastDump();
+}
+
+// With auto-start off, the file prompt's "=z": a directory to receive into, a pattern
+// to send.
+TEST_F(ZmodemAutostart, TheFilePromptsZOptionBothWays) {
+  fs::create_directory(run.dir / "inbox");
+  writeFile(far / "one.dat", "first file\n");
+  writeFile(run.dir / "a.bin", std::string(5000, '\xff'));
+  writeFile(run.dir / "b.bin", std::string(3000, '\x18'));
+  start("sz -q one.dat; echo sent; rz -q; echo took", " --no-autostart", true);
+  pane().keys({"M-r"});
+  ASSERT_TRUE(pane().waitForText("   specification:")) << pane().lastDump();
+  pane().type("inbox=z");
+  pane().keys({"Enter"});
+  ASSERT_TRUE(pane().waitForText("***Holding for Start...")) << pane().lastDump();
+  go();
+  ASSERT_TRUE(pane().waitForText("sent")) << pane().lastDump();
+  EXPECT_EQ(readFile(run.dir / "inbox" / "one.dat"), "first file\n");
+  pane().keys({"M-t"});
+  ASSERT_TRUE(pane().waitForText("   specification:")) << pane().lastDump();
+  pane().type("*.bin=z");
+  pane().keys({"Enter"});
+  ASSERT_TRUE(pane().waitForText("took")) << pane().lastDump();
+  EXPECT_EQ(readFile(far / "a.bin"), std::string(5000, '\xff'));
+  EXPECT_EQ(readFile(far / "b.bin"), std::string(3000, '\x18'));
 }
 
 struct LookAlike {

@@ -198,7 +198,7 @@ struct NoiseCase {
 };
 class ZmodemNoise : public ::testing::TestWithParam<NoiseCase> {};
 
-TEST_P(ZmodemNoise, AWholeFileIsTheFileSentOrTheTransferFails) {
+TEST_P(ZmodemNoise, TheFileGetsThroughWhole) {
   const StoredFile sent = file("noisy", 200000, 5);
   Link link;
   link.sending.flipEvery = GetParam().towardsReceiver;
@@ -206,13 +206,9 @@ TEST_P(ZmodemNoise, AWholeFileIsTheFileSentOrTheTransferFails) {
   MemorySource source({sent});
   link.run(source);
   const StoredFile& got = link.sink.files["noisy"];
-  if (got.whole) {
-    EXPECT_TRUE(got.bytes == sent.bytes);
-  } else {
-    EXPECT_TRUE(link.receiving.saw(Kind::Failed) || link.receiving.saw(Kind::Cancelled));
-  }
-  // This much noise is survivable: the file gets through.
-  EXPECT_TRUE(got.whole);
+  // This much noise is survivable: the file gets through, and it is the file sent.
+  ASSERT_TRUE(got.whole);
+  EXPECT_TRUE(got.bytes == sent.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZmodemNoise,
