@@ -13,6 +13,7 @@
 #include <iterator>
 #include <thread>
 
+#include "eventually.h"
 #include "platform/linux_file_system.h"
 #include "platform/scan_codes.h"
 #include "session/edition.h"
@@ -259,6 +260,12 @@ TEST_F(ZmodemWithLrzsz, TheCancelKeysStopTheOtherSideAndKeepThePart) {
   openLine(peer);
   platform.keys().press(platform.clock().now() + 150'000, Key::scan(scan::AltT));
   EXPECT_EQ(sendBatch(session, kZmodem, "HUGE.BIN"), TransferEnd::Stopped) << screen();
+  // The abort may still wait behind the data in the line's output: the terminal loop
+  // would send it on, as this does.
+  EXPECT_TRUE(eventually([&] {
+    platform.idle(platform.clock().now() + 10'000);
+    return platform.line().transmitterEmpty();
+  }));
   EXPECT_NE(peer.wait(), 0);
   EXPECT_THAT(screen(), ::testing::HasSubstr("***Cancelled by Transmitter"));
 }
