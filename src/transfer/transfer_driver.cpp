@@ -1,6 +1,7 @@
 #include "transfer/transfer_driver.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/scan_codes.h"
 #include "session/error_handler.h"
@@ -93,7 +94,7 @@ void Driver::showProgress(const TransferEvent& event) {
 
 Bytes fileText(const TransferEvent& event) {
   Bytes text = event.text.empty() ? Bytes("a file") : event.text;
-  if (event.size) text += ", " + numberText(*event.size) + " bytes";
+  if (event.size) text += ", " + std::to_string(*event.size) + " bytes";
   return text;
 }
 
@@ -123,10 +124,13 @@ void Driver::showSending(const TransferEvent& event) {
     case Kind::FileBegins:
       if (batch_) printLine(session_, "***Sending " + fileText(event));
       return;
-    case Kind::FileEnds:
-      if (batch_) printLine(session_);
-      return;
     case Kind::BatchEnds: return printLine(session_, "***End of Batch");
+    default: break;
+  }
+  // A batch's blocks are shown by the progress on row 25 alone.
+  if (batch_ && (event.kind == Kind::BlockSending || event.kind == Kind::Acknowledged || event.kind == Kind::EndSending))
+    return;
+  switch (event.kind) {
     case Kind::BlockSending: return print(session_, "Sending Block #" + numberText(event.number));
     case Kind::Acknowledged: return printLine(session_, "- verified ");
     case Kind::Resending:

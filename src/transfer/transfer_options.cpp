@@ -3,6 +3,7 @@
 #include <array>
 
 #include "transfer/xmodem.h"
+#include "transfer/ymodem.h"
 #include "transfer/zmodem.h"
 
 namespace corvane {
@@ -10,12 +11,16 @@ namespace corvane {
 namespace {
 
 // The first row is the file named without option (or with one no row knows).
-constexpr std::array<TransferOption, 5> kOptions{{
+constexpr std::array<TransferOption, 9> kOptions{{
 //   letter  argument  every   sending          protocol   8 bits  stripping off  batch  later
     {0,      false,    true,   Sending::Text,   nullptr,   false,  false,         false, false},
     {'B',    false,    true,   Sending::Binary, nullptr,   true,   false,         false, false},
     {'P',    true,     true,   Sending::Paced,  nullptr,   false,  false,         false, false},
     {'X',    false,    false,  Sending::Binary, &kXmodem,  true,   true,          false, false},
+    {'C',    false,    false,  Sending::Binary, &kXmodemCrc, true, true,          false, true},
+    {'K',    false,    false,  Sending::Binary, &kXmodem1k, true,  true,          false, true},
+    {'Y',    false,    false,  Sending::Binary, &kYmodem,  true,   true,          true,  true},
+    {'G',    false,    false,  Sending::Binary, &kYmodemG, true,   true,          true,  true},
     {'Z',    false,    false,  Sending::Binary, &kZmodem,  true,   true,          true,  true},
 }};
 

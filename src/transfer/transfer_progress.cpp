@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <string>
+
 #include "session/screen_text.h"
 #include "session/status_line.h"
 
@@ -10,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr Micros kDrawEvery = 250'000;
+
+Bytes count(long n) { return std::to_string(n); }
 
 Bytes durationText(double seconds) {
   const long whole = static_cast<long>(seconds + 0.5);
@@ -46,12 +50,12 @@ Bytes TransferProgress::rowText(Micros now) const {
   const double seconds = static_cast<double>(now - began_) / 1e6;
   const long moved = done_ - startsAt_;
   const double rate = seconds > 0 ? static_cast<double>(moved) / seconds : 0;
-  Bytes text = " " + protocol_ + " " + (name_.empty() ? Bytes() : name_ + " ") + numberText(done_);
+  Bytes text = " " + protocol_ + " " + (name_.empty() ? Bytes() : name_ + " ") + count(done_);
   if (size_) {
-    text += "/" + numberText(*size_);
-    if (*size_ > 0) text += " " + numberText(static_cast<long>(100.0 * static_cast<double>(done_) / static_cast<double>(*size_))) + "%";
+    text += "/" + count(*size_);
+    if (*size_ > 0) text += " " + count(static_cast<long>(100.0 * static_cast<double>(done_) / static_cast<double>(*size_))) + "%";
   }
-  text += " " + numberText(static_cast<long>(rate)) + " B/s";
+  text += " " + count(static_cast<long>(rate)) + " B/s";
   if (size_ && rate > 0 && *size_ >= done_) text += " " + durationText(static_cast<double>(*size_ - done_) / rate) + " left";
   return text;
 }
@@ -77,7 +81,7 @@ void TransferProgress::fileEnds(Micros now, bool whole) {
   const long moved = done_ - startsAt_;
   char rate[32];
   std::snprintf(rate, sizeof rate, "%.0f", seconds > 0 ? static_cast<double>(moved) / seconds : 0.0);
-  printLine(session_, "***" + (name_.empty() ? Bytes("File") : name_) + ": " + numberText(done_) + " bytes" +
+  printLine(session_, "***" + (name_.empty() ? Bytes("File") : name_) + ": " + count(done_) + " bytes" +
                           (whole ? "" : " (cut off)") + " in " + durationText(seconds) + ", " + rate + " bytes/s");
 }
 

@@ -1,6 +1,7 @@
-// The XMODEM checksum block: SOH, the block number modulo 256, its complement, 128
-// data bytes and the 8-bit sum of the data; the protocol's control bytes; and the
-// watch for the other side's cancel.
+// The XMODEM block: SOH (STX for 1024 data bytes), the block number modulo 256, its
+// complement, 128 data bytes and the 8-bit sum of the data, or with CRC the CRC-16 of
+// the data, high byte first; the protocol's control bytes; and the watch for the other
+// side's cancel.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,24 +11,35 @@
 namespace corvane::xmodem {
 
 inline constexpr char kSoh = 1;
+inline constexpr char kStx = 2;
 inline constexpr char kEot = 4;
 inline constexpr char kAck = 6;
 inline constexpr char kNak = 21;
 inline constexpr char kCan = 24;
+inline constexpr char kCrcStart = 'C';     // the receiver asks for CRC blocks
+inline constexpr char kStreamStart = 'G';  // the receiver asks for a stream (YMODEM-g)
 
 inline constexpr std::size_t kDataSize = 128;
 inline constexpr std::size_t kBlockSize = kDataSize + 4;
+inline constexpr std::size_t kLongDataSize = 1024;
+
+// The whole length of a block that starts with `first` (SOH or STX); 0 for another byte.
+std::size_t blockLength(char first, bool crc);
 
 // The sum of the bytes modulo 256.
 std::uint8_t checksum(ByteView data);
 
-// The block that carries `data` (at most 128 bytes, filled up with NULs) as block
-// `number` (taken modulo 256).
-Bytes makeBlock(long number, ByteView data);
+// The block that carries `data` (at most `size` bytes, 128 or 1024, filled up with
+// `pad`) as block `number` (taken modulo 256), with the checksum or the CRC.
+Bytes makeBlock(long number, ByteView data, std::size_t size = kDataSize, bool crc = false, char pad = '\0');
 
-// Whether `bytes` (132 of them, or 131 without the SOH) hold a block whose complement
-// and checksum agree, whatever its number.
-bool wholeBlock(ByteView bytes);
+// Whether the check at the end of a block's bytes (header, data, check) agrees with its
+// data, whatever its header.
+bool checkAgrees(ByteView block, bool crc);
+
+// Whether `bytes` hold a block whose complement and check agree, whatever its number;
+// a checksum block may come without its SOH (131 bytes).
+bool wholeBlock(ByteView bytes, bool crc = false);
 
 // A cancel from the other side is two CANs in a row. The usual one (lrzsz's) is ten
 // CANs and then ten backspaces that rub them out on a terminal, and nothing after it.

@@ -15,8 +15,8 @@ using Kind = TransferEvent::Kind;
 
 // How long a read waits for its first byte: 72 clock ticks, about 4 seconds.
 constexpr Micros kBatchWait = ticksToMicros(72);
-// The buffer is judged once it holds more than this, or the line has been quiet.
-constexpr std::size_t kCollectUpTo = kBlockSize - 1;
+// Asking for CRC blocks with 'C' falls back to the checksum's NAK after this many.
+constexpr int kCrcAsks = 3;
 constexpr int kErrorLimit = 12;
 constexpr int kStartRetries = 9;
 
@@ -38,8 +38,8 @@ Micros settleTime(long lineSpeed) {
 
 class Receiver final : public TransferProtocol {
  public:
-  Receiver(ProtocolHost& host, FileSink& sink, long lineSpeed)
-      : host_(host), sink_(sink), settle_(settleTime(lineSpeed)) {}
+  Receiver(ProtocolHost& host, FileSink& sink, long lineSpeed, bool crc)
+      : host_(host), sink_(sink), settle_(settleTime(lineSpeed)), takesLong_(crc), crc_(crc) {}
 
   void start(TransferTime at) override {
     sink_.begin(FileFacts{}, false);
@@ -93,6 +93,17 @@ class Receiver final : public TransferProtocol {
   void senderCancelled();
   void receiverCancels();
 
+  // The byte that asks for a block: 'C' for CRC blocks until a block came or the sender
+  // left three unanswered, NAK after.
+  char askByte() {
+    if (crc_ && !started_ && ++crcAsks_ > kCrcAsks) crc_ = false;
+    return crc_ && !started_ ? kCrcStart : kNak;
+  }
+  // The buffer is judged once it holds this much, or the line has been quiet.
+  std::size_t expectedLength() const {
+    const bool longBlock = takesLong_ && !buffer_.empty() && buffer_[0] == kStx;
+    return blockLength(longBlock ? kStx : kSoh, crc_);
+  }
   void send(char byte) { host_.send(ByteView(&byte, 1)); }
   void sendAsLine(char byte) {
     send(byte);
@@ -103,6 +114,11 @@ class Receiver final : public TransferProtocol {
   ProtocolHost& host_;
   FileSink& sink_;
   const Micros settle_;
+  const bool takesLong_;  // 1024-byte blocks are taken
+  bool crc_;              // blocks carry the CRC
+  bool started_ = false;  // a block has come
+  int crcAsks_ = 0;
+  long bytesDone_ = 0;
   State state_ = State::StartWait;
   Micros deadline_ = 0;  // the read's time limit, or the next look at the period
   Micros giveUp_ = 0;    // Purging: the NAK goes then, quiet line or not; CancelSettling: the cancel is taken
@@ -171,7 +187,7 @@ void Receiver::tick(TransferTime at) {
 void Receiver::holdForStart(TransferTime at) {
   report(Kind::Holding);
   host_.discardWaiting();
-  send(kNak);
+  send(askByte());
   waitForStart(at);
 }
 
@@ -192,13 +208,15 @@ void Receiver::startBatch(ByteView batch, TransferTime at) {
   }
   CancelWatch watch = cancel_;
   watch.feed(batch);
-  if (watch.pairSeen() || (!batch.empty() && (batch[0] == kSoh || batch[0] == kEot || batch[0] == kCan))) {
+  const bool opens = !batch.empty() && (batch[0] == kSoh || batch[0] == kEot || batch[0] == kCan ||
+                                        (takesLong_ && batch[0] == kStx));
+  if (watch.pairSeen() || opens) {
     collected(batch, at);
     return;
   }
   host_.discardWaiting();
   cancel_.reset();
-  send(kNak);
+  send(askByte());
   state_ = State::Pausing;
   pause(at);
 }
@@ -245,7 +263,7 @@ void Receiver::collected(ByteView bytes, TransferTime at) {
 // taken, as the CANs may be data of a block that more of it follows.
 void Receiver::considerBuffer(TransferTime at) {
   if (cancel_.standing()) return settleCancel(at);
-  if (buffer_.size() > kCollectUpTo) return judge(at);
+  if (buffer_.size() >= expectedLength()) return judge(at);
   collect(at);
 }
 
@@ -257,7 +275,7 @@ void Receiver::settleCancel(TransferTime at) {
 
 // A block that ended in what looked like a cancel is a block all the same.
 void Receiver::cancelSettled(TransferTime at) {
-  if (wholeBlock(buffer_)) return judge(at);
+  if (wholeBlock(buffer_, crc_)) return judge(at);
   senderCancelled();
 }
 
@@ -269,11 +287,11 @@ void Receiver::collect(TransferTime at) {
 void Receiver::judge(TransferTime at) {
   // Two CANs in a row in what is no block: the sender's cancel, even with bytes after
   // it (lrzsz interrupted in the middle of a block lets the rest of it follow).
-  if (cancel_.pairSeen() && !wholeBlock(buffer_)) return senderCancelled();
-  if (buffer_.size() == kBlockSize) return judgeBlock(buffer_, at);
-  // The SOH was lost: the block number comes first.
-  if (buffer_.size() == kBlockSize - 1) return judgeBlock(Bytes(1, kSoh) + buffer_, at);
-  if (buffer_.size() > kBlockSize) return refuse(BlockFault::Long, at);
+  if (cancel_.pairSeen() && !wholeBlock(buffer_, crc_)) return senderCancelled();
+  if (buffer_.size() == expectedLength()) return judgeBlock(buffer_, at);
+  // The SOH of a checksum block was lost: the block number comes first.
+  if (!crc_ && buffer_.size() == kBlockSize - 1) return judgeBlock(Bytes(1, kSoh) + buffer_, at);
+  if (buffer_.size() > expectedLength()) return refuse(BlockFault::Long, at);
   if (buffer_ == Bytes(1, kEot)) return end();
   if (buffer_ == Bytes(1, kCan)) return senderCancelled();
   if (buffer_.empty()) {
@@ -305,9 +323,9 @@ void Receiver::judgeBlock(ByteView block, TransferTime at) {
   }
   if (number != expected_) return refuse(BlockFault::Number, at);
   if (complement != (expected_ ^ 0xFF)) return refuse(BlockFault::Complement, at);
-  const ByteView data = block.substr(3, kDataSize);
-  if (checksum(data) != static_cast<std::uint8_t>(block[kBlockSize - 1])) return refuse(BlockFault::Checksum, at);
-  accept(data, at);
+  if (!checkAgrees(block, crc_)) return refuse(BlockFault::Checksum, at);
+  started_ = true;
+  accept(block.substr(3, block.size() - 3 - (crc_ ? 2 : 1)), at);
 }
 
 void Receiver::accept(ByteView data, TransferTime at) {
@@ -320,6 +338,8 @@ void Receiver::accept(ByteView data, TransferTime at) {
   ++record_;
   send(kAck);
   report(Kind::Acknowledged, record_ - 1);
+  bytesDone_ += static_cast<long>(block.size());
+  host_.report({.kind = Kind::Progress, .bytesDone = bytesDone_});
   errors_ = 0;
   nextBlock(at);
 }
@@ -370,7 +390,11 @@ void Receiver::receiverCancels() {
 }  // namespace
 
 std::unique_ptr<TransferProtocol> makeXmodemReceiver(ProtocolHost& host, FileSink& sink, long lineSpeed) {
-  return std::make_unique<Receiver>(host, sink, lineSpeed);
+  return std::make_unique<Receiver>(host, sink, lineSpeed, false);
+}
+
+std::unique_ptr<TransferProtocol> makeXmodemCrcReceiver(ProtocolHost& host, FileSink& sink, long lineSpeed) {
+  return std::make_unique<Receiver>(host, sink, lineSpeed, true);
 }
 
 }  // namespace corvane

@@ -11,4 +11,8 @@ namespace corvane {
 // line has been quiet for 30 characters at `lineSpeed`.
 std::unique_ptr<TransferProtocol> makeXmodemReceiver(ProtocolHost& host, FileSink& sink, long lineSpeed);
 
+// The same asking for CRC blocks with 'C' (after three unanswered, with NAK for the
+// checksum's); 128- and 1024-byte blocks (STX) are taken alike.
+std::unique_ptr<TransferProtocol> makeXmodemCrcReceiver(ProtocolHost& host, FileSink& sink, long lineSpeed);
+
 }  // namespace corvane

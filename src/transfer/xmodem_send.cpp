@@ -1,5 +1,7 @@
 #include "transfer/xmodem_send.h"
 
+#include <algorithm>
+
 #include "transfer/ten_second_cycle.h"
 #include "transfer/transfer_files.h"
 #include "transfer/xmodem_block.h"
@@ -18,7 +20,10 @@ constexpr long kBlockData = static_cast<long>(kDataSize);
 
 class Sender final : public TransferProtocol {
  public:
-  Sender(ProtocolHost& host, FileSource& source) : host_(host), source_(source) {}
+  // `crcAllowed`: a 'C' starts the transfer with CRC blocks; `oneK`: with CRC, 1024-byte
+  // blocks while the file has as much left.
+  Sender(ProtocolHost& host, FileSource& source, bool crcAllowed, bool oneK)
+      : host_(host), source_(source), crcAllowed_(crcAllowed), oneK_(oneK) {}
 
   void start(TransferTime at) override;
   void receive(ByteView bytes, TransferTime at) override;
@@ -49,6 +54,10 @@ class Sender final : public TransferProtocol {
 
   ProtocolHost& host_;
   FileSource& source_;
+  const bool crcAllowed_, oneK_;
+  bool crc_ = false;
+  long acknowledged_ = 0;  // bytes of the file taken
+  long currentEnd_ = 0, preparedEnd_ = 0;  // where the block's data ends in the file
   State state_ = State::StartWait;
   Micros deadline_ = 0;  // the next look at the period
   TenSecondCycle cycle_;
@@ -69,6 +78,7 @@ void Sender::start(TransferTime at) {
   const std::optional<FileFacts> file = source_.next();
   length_ = file ? file->size.value_or(0) : 0;
   prepareBlock();
+  host_.report({.kind = Kind::FileBegins, .text = file ? file->name : Bytes(), .size = length_});
   report(Kind::Holding);
   host_.discardWaiting();
   cancelling_ = false;
@@ -86,6 +96,13 @@ void Sender::receive(ByteView bytes, TransferTime at) {
     case State::StartWait:
       for (const char byte : bytes) {
         if (byte == kNak) return sendBlock(at);
+        if (byte == kCrcStart && crcAllowed_) {
+          // The first block was made for the checksum: made again.
+          crc_ = true;
+          blockCounter_ = bytesRead_ = 0;
+          prepareBlock();
+          return sendBlock(at);
+        }
         if (byte == kCan) return receiverCancelled();
       }
       break;
@@ -134,20 +151,21 @@ void Sender::tick(TransferTime at) {
 // The file's last block keeps only what the file still holds, filled up with NULs.
 void Sender::prepareBlock() {
   ++blockCounter_;
-  bytesRead_ += kBlockData;
-  const long kept = length_ - bytesRead_ + kBlockData;
+  const long from = bytesRead_;
+  const long size = crc_ && oneK_ && length_ - from >= static_cast<long>(kLongDataSize) ? static_cast<long>(kLongDataSize) : kBlockData;
+  bytesRead_ += size;
+  const long kept = std::min(size, length_ - from);
   Bytes data;
-  if (kept > 0) {
-    data = source_.read((blockCounter_ - 1) * kBlockData, kDataSize);
-    if (kept < kBlockData) data.resize(static_cast<std::size_t>(kept));
-  }
-  prepared_ = makeBlock(blockCounter_, data);
+  if (kept > 0) data = source_.read(from, static_cast<std::size_t>(kept));
+  prepared_ = makeBlock(blockCounter_, data, static_cast<std::size_t>(size), crc_);
   preparedNumber_ = blockCounter_;
+  preparedEnd_ = from + std::max(0L, kept);
 }
 
 void Sender::sendBlock(TransferTime at) {
   current_ = prepared_;
   currentNumber_ = preparedNumber_;
+  currentEnd_ = preparedEnd_;
   report(Kind::BlockSending, currentNumber_);
   host_.send(current_);
   // The next block is read while the receiver checks this one.
@@ -171,6 +189,10 @@ void Sender::answered(char answer, TransferTime at) {
     case kAck:
       errors_ = 0;
       report(Kind::Acknowledged, currentNumber_);
+      if (!endMarkerSent_ && currentEnd_ > acknowledged_) {
+        acknowledged_ = currentEnd_;
+        host_.report({.kind = Kind::Progress, .size = length_, .bytesDone = acknowledged_});
+      }
       if (!lastBlockSent_) return sendBlock(at);
       if (!endMarkerSent_) return endMarker(at);
       state_ = State::Over;
@@ -213,7 +235,15 @@ void Sender::cancel(TransferTime) {
 }  // namespace
 
 std::unique_ptr<TransferProtocol> makeXmodemSender(ProtocolHost& host, FileSource& source, long) {
-  return std::make_unique<Sender>(host, source);
+  return std::make_unique<Sender>(host, source, false, false);
+}
+
+std::unique_ptr<TransferProtocol> makeXmodemCrcSender(ProtocolHost& host, FileSource& source, long) {
+  return std::make_unique<Sender>(host, source, true, false);
+}
+
+std::unique_ptr<TransferProtocol> makeXmodem1kSender(ProtocolHost& host, FileSource& source, long) {
+  return std::make_unique<Sender>(host, source, true, true);
 }
 
 }  // namespace corvane

@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -49,6 +51,7 @@ class LoopbackTelnetServer::Connection {
       if (c == '\r' || c == '\n') {
         if (line == "send") sendFile();
         if (line == "receive") receiveFile();
+        if (line == "run" && !server_.options_.program.empty()) runProgram();
         if (line == "bye" || reset_) return;
         line.clear();
       } else if (line.size() < 80) {
@@ -175,6 +178,59 @@ class LoopbackTelnetServer::Connection {
       if (static_cast<std::uint8_t>(c) == kIac) out += c;
     }
     sendRaw(out);
+  }
+
+  // Options::program on a socketpair: what the client sends goes to its standard input,
+  // what it writes to the client, until it exits (or the client goes).
+  void runProgram() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pair[1], 0);
+      ::dup2(pair[1], 1);
+      ::close(pair[0]);
+      ::close(pair[1]);
+      ::execl("/bin/sh", "sh", "-c", server_.options_.program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(pair[1]);
+    const int program = pair[0];
+    for (bool open = pid > 0; open;) {
+      std::string forProgram;
+      while (at_ < in_.size())
+        if (std::optional<int> b = telnetByte(static_cast<std::uint8_t>(in_[at_++]))) forProgram += static_cast<char>(*b);
+      in_.clear();
+      at_ = 0;
+      for (std::size_t done = 0; done < forProgram.size();) {
+        const ssize_t n = ::write(program, forProgram.data() + done, forProgram.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      pollfd fds[3] = {{fd_, POLLIN, 0}, {program, POLLIN, 0}, {server_.wake_[0], POLLIN, 0}};
+      if (::poll(fds, 3, -1) < 0 || fds[2].revents) break;
+      char buffer[4096];
+      if (fds[1].revents) {
+        const ssize_t n = ::read(program, buffer, sizeof buffer);
+        if (n <= 0) break;
+        sendData(std::string(buffer, static_cast<std::size_t>(n)));
+      }
+      if (fds[0].revents) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n <= 0) {
+          gone_ = true;
+          open = false;
+        } else {
+          in_.assign(buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+    ::close(program);
+    if (pid > 0) {
+      if (gone_) ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+    server_.record([](Seen& s) { ++s.programsRun; });
   }
 
   // XMODEM with checksum: the receiver's NAK starts it, each block is ACKed.

@@ -2,7 +2,7 @@
 // does (DO TERMINAL-TYPE, DO NAWS, WILL ECHO, WILL SUPPRESS-GO-AHEAD, BINARY both
 // ways), sends an ANSI screen, echoes what it gets, and on the command lines "send"
 // and "receive" transfers a file by XMODEM (checksum) through IAC escaping. "bye"
-// closes the connection. As a raw peer it does none of the telnet part. It can also
+// closes the connection; "run" runs Options::program joined to the connection. As a raw peer it does none of the telnet part. It can also
 // stay unreachable (connections refused) until it is told to listen, and reset the
 // connection in the middle of a transfer.
 #pragma once
@@ -26,6 +26,10 @@ class LoopbackTelnetServer {
     // been acknowledged, "send" after half of the next block, "receive" as the next
     // block begins.
     int resetAfterBlocks = -1;
+    // On the command line "run": this shell command, its standard input and output
+    // joined to the connection (telnet escaping both ways) until it exits. For real
+    // transfer programs (lrzsz) as the host's side.
+    std::string program;
   };
 
   explicit LoopbackTelnetServer(Options options);
@@ -50,6 +54,7 @@ class LoopbackTelnetServer {
     bool receiveDone = false, sendDone = false;
     int connections = 0;
     int resets = 0;  // connections reset by resetAfterBlocks
+    int programsRun = 0;  // "run" commands whose program has exited
   };
   Seen seen() const;
   // Waits up to `ms` milliseconds for `condition` on what was seen.

@@ -20,7 +20,10 @@ struct RecordingHost : ProtocolHost {
   std::vector<Kind> events;
   int discards = 0;
   void send(ByteView bytes) override { sent.append(bytes); }
-  void report(const TransferEvent& event) override { events.push_back(event.kind); }
+  // The position reports (for row 25) are left out here.
+  void report(const TransferEvent& event) override {
+    if (event.kind != Kind::Progress) events.push_back(event.kind);
+  }
   void discardWaiting() override { ++discards; }
   bool cancelPressed() override { return false; }
 };
