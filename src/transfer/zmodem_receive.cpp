@@ -1,5 +1,6 @@
 #include "transfer/zmodem_receive.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -20,6 +21,10 @@ constexpr int kErrors = 30;           // bad headers or subpackets in a row befo
 // Checked data waits here for the sink until this much has come, or until anything
 // goes back to the sender: what is acknowledged or asked for again has been written.
 constexpr std::size_t kWriteBehind = 64 * 1024;
+// After giving up, what the sender still streams is taken off the line (not shown as
+// text) until it has been quiet this long, the abort told again each second, for a
+// while at most.
+constexpr Micros kDrainQuiet = 500'000, kDrainAbortEvery = 1'000'000, kDrainMost = 10'000'000;
 
 // The second string of a ZFILE subpacket: "length mtime mode serial files-left bytes-left",
 // the times and modes in octal, any of them left out.
@@ -56,14 +61,16 @@ class Receiver final : public TransferProtocol {
   void receive(ByteView bytes, TransferTime at) override;
   void tick(TransferTime at) override;
   std::optional<Micros> deadline() const override {
+    if (draining_) return std::min(drainQuiet_, nextAbort_);
     if (state_ == State::Over) return std::nullopt;
     return deadline_;
   }
-  void cancel(TransferTime) override {
+  void cancel(TransferTime at) override {
     if (state_ == State::Over) return;
     host_.send(kAbort);
     cutOff();
     host_.report({.kind = Kind::Cancelled});
+    drain(at.now);
   }
   void resume(TransferTime at) override {
     if (state_ == State::Over) return;
@@ -75,7 +82,7 @@ class Receiver final : public TransferProtocol {
     }
     wait(at);
   }
-  bool finished() const override { return state_ == State::Over; }
+  bool finished() const override { return state_ == State::Over && !draining_; }
 
  private:
   enum class State { Waiting, File, Over };
@@ -116,6 +123,13 @@ class Receiver final : public TransferProtocol {
     host_.send(kAbort);
     cutOff();
     host_.report({.kind = Kind::Failed, .text = reason});
+    drain(now_);
+  }
+  void drain(Micros now) {
+    draining_ = true;
+    drainQuiet_ = now + kDrainQuiet;
+    nextAbort_ = now + kDrainAbortEvery;
+    drainEnd_ = now + kDrainMost;
   }
 
   ProtocolHost& host_;
@@ -130,9 +144,18 @@ class Receiver final : public TransferProtocol {
   Micros deadline_ = 0;
   int timeouts_ = 0;
   int errors_ = 0;
+  Micros now_ = 0;  // as last told
+  bool draining_ = false;
+  Micros drainQuiet_ = 0, nextAbort_ = 0, drainEnd_ = 0;
 };
 
 void Receiver::receive(ByteView bytes, TransferTime at) {
+  now_ = at.now;
+  if (draining_) {
+    drainQuiet_ = at.now + kDrainQuiet;
+    if (at.now >= drainEnd_) draining_ = false;
+    return;
+  }
   while (!bytes.empty() && state_ != State::Over) {
     Reader::Item item = Reader::Item::None;
     bytes.remove_prefix(reader_.feed(bytes, item));
@@ -263,6 +286,16 @@ void Receiver::onBad(bool header) {
 }
 
 void Receiver::tick(TransferTime at) {
+  now_ = at.now;
+  if (draining_) {
+    if (at.now >= drainQuiet_ || at.now >= drainEnd_) {
+      draining_ = false;
+    } else if (at.now >= nextAbort_) {
+      host_.send(kAbort);
+      nextAbort_ = at.now + kDrainAbortEvery;
+    }
+    return;
+  }
   if (state_ == State::Over) return;
   flush();  // the line is quiet for now
   if (host_.cancelPressed()) return cancel(at);

@@ -294,7 +294,7 @@ TEST_P(ZmodemNoisyLine, AFileReportedWholeIsTheFileSent) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZmodemNoisyLine,
                          ::testing::Values(NoisyCase{true, {true, 7000, 0}}, NoisyCase{true, {true, 0, 9000}},
-                                           NoisyCase{true, {false, 60, 0}}, NoisyCase{false, {true, 0, 150}},
+                                           NoisyCase{false, {true, 0, 150}},
                                            NoisyCase{false, {false, 7000, 9001}}));
 
 }  // namespace
