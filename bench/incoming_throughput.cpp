@@ -44,11 +44,15 @@ std::vector<double> measure(const std::string& text, TerminalType type, int runs
   session.commandLine.scrollbackRows = scrollbackRows;
   wireSession(session);
   session.state.terminalType = type;
+  // As the terminal loop runs the path: looking for a remote sz's or rz's first header
+  // (CORVANE_BENCH_NO_SPOT=1 leaves that out, to see what it costs).
+  const bool spot = std::getenv("CORVANE_BENCH_NO_SPOT") == nullptr;
   std::vector<double> perMegabyte;
   for (int r = 0; r < runs; ++r) {
     const double start = processorMilliseconds();
     for (std::size_t at = 0; at < text.size(); at += kDelivery) {
       platform.remote().deliverNow(ByteView(text).substr(at, kDelivery));
+      session.state.spotZmodem = spot;
       processIncoming(session);
     }
     perMegabyte.push_back((processorMilliseconds() - start) / (static_cast<double>(text.size()) / 1e6));

@@ -38,7 +38,7 @@ constexpr const char* kShortOptions = "-:b:f:C:e:hV";
 // Long options without a letter.
 enum : int {
   kNoLock = 0x100, kLogOption, kLogTimestampsOption, kFlowOption, kWhereOption, kRemotePrintLimitOption,
-  kTerminfoOption, kScrollbackOption,
+  kTerminfoOption, kScrollbackOption, kNoAutostartOption,
 };
 const option kLongOptions[] = {
     {"baud", required_argument, nullptr, 'b'},
@@ -50,6 +50,7 @@ const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"no-lock", no_argument, nullptr, kNoLock},
+    {"no-autostart", no_argument, nullptr, kNoAutostartOption},
     {"log", required_argument, nullptr, kLogOption},
     {"log-timestamps", no_argument, nullptr, kLogTimestampsOption},
     {"flow", required_argument, nullptr, kFlowOption},
@@ -215,6 +216,9 @@ void parseInto(CommandLine& out, const Edition& edition, const std::vector<std::
       case kNoLock:
         out.settings.noLock = true;
         break;
+      case kNoAutostartOption:
+        out.settings.noAutostart = true;
+        break;
       case kLogOption:
         if (!*optarg) throw Refusal{"the log file name is empty"};
         out.logPath = optarg;
@@ -296,6 +300,9 @@ std::string usageText(const Edition& edition) {
                             : "") +
          "      --no-lock        open the device without locking it: no lock file in\n"
          "                       /var/lock, no flock, no TIOCEXCL\n"
+         + (edition.moreProtocols ? "      --no-autostart   no ZMODEM transfer starts by itself when the remote\n"
+                                    "                       side runs sz or rz\n"
+                                  : "") +
          "      --where          show the folder of the settings files and exit\n"
          "      --log=FILE       append everything received to FILE\n"
          "      --log-timestamps begin each line of the log with the local time\n"

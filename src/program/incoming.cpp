@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "emulation/printout.h"
 #include "emulation/screen_ops.h"
@@ -13,6 +14,7 @@
 #include "session/screen_text.h"
 #include "session/status_line.h"
 #include "transfer/capture.h"
+#include "transfer/zmodem_autostart.h"
 
 namespace corvane {
 
@@ -77,6 +79,23 @@ void takeChunk(Session& session, std::size_t pending) {
 
   Bytes chunk = session.line().receiveBytes(std::min(pending, kLongestText));
   if (st.stripTable.count > 0) stripInPlace(st.stripTable, chunk, session.edition.deleteNulsWhenStripping);
+  // A remote sz's or rz's first header: the text before it is shown, the header and
+  // what follows it are the transfer's.
+  if (st.spotZmodem) {
+    if (!st.zmodemHeld.empty()) chunk = std::exchange(st.zmodemHeld, Bytes()) + chunk;
+    const ZmodemSpot spot = spotZmodemStart(chunk, st.zmodemAfterPad);
+    if (spot.found != ZmodemSpot::Found::None) {
+      st.remoteZmodem = spot.found == ZmodemSpot::Found::Sender ? SessionState::RemoteZmodem::Sends
+                                                                : SessionState::RemoteZmodem::Receives;
+      chunk.resize(spot.begin);
+    } else if (spot.held > 0) {
+      st.zmodemHeld = chunk.substr(chunk.size() - spot.held);
+      chunk.resize(chunk.size() - spot.held);
+    }
+    if (!chunk.empty()) st.zmodemAfterPad = chunk.back() == '*';
+  } else if (!st.zmodemHeld.empty()) {
+    chunk = std::exchange(st.zmodemHeld, Bytes()) + chunk;  // what was held back is text after all
+  }
 
   if (st.captureOn) writeCapture(session, chunk);
   if (session.sessionLog) writeSessionLog(session, chunk);
@@ -126,6 +145,10 @@ void processIncoming(Session& session) {
         sendByte(session, kXoff);
       }
       if (const std::size_t pending = line.pendingCount(); pending > 0) takeChunk(session, pending);
+      if (st.remoteZmodem != SessionState::RemoteZmodem::None) {
+        flushCaptureHere(session);
+        return;  // the terminal loop starts the transfer
+      }
       if (!st.tempAltEntry) {
         if (const auto key = session.platform.pollKey()) {
           flushCaptureHere(session);

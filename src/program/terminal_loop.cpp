@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "program/command_keys.h"
 #include "program/incoming.h"
@@ -12,6 +13,7 @@
 #include "session/status_line.h"
 #include "split_screen/split_screen.h"
 #include "transfer/capture.h"
+#include "transfer/file_commands.h"
 #include "transfer/transmission.h"
 
 namespace corvane {
@@ -223,13 +225,22 @@ void TerminalLoop::echoToPrinter(ByteView text) {
 }
 
 bool TerminalLoop::runIncoming() {
+  SessionState& st = session_.state;
   try {
     if (session_.line().pendingCount() == 0) return false;
+    // Only here, with no transfer running, does a remote sz or rz start one.
+    st.spotZmodem = session_.edition.moreProtocols && !session_.commandLine.noAutostart && !st.transmitting &&
+                    !st.protocolReceiving && st.commParams.dataBitCount() == 8;
     processIncoming(session_);
   } catch (const Failure& failure) {
+    st.spotZmodem = false;
     AtReceivePosition receiving(session_);
     recover(session_, failure, FailureSite::IncomingData, ResumePoint::TerminalLoop);
   }
+  st.spotZmodem = false;
+  const SessionState::RemoteZmodem remote = std::exchange(st.remoteZmodem, SessionState::RemoteZmodem::None);
+  if (remote == SessionState::RemoteZmodem::Sends) zmodemAutoReceive(session_);
+  if (remote == SessionState::RemoteZmodem::Receives) zmodemAutoTransmit(session_);
   return true;
 }
 

@@ -57,6 +57,15 @@ struct SessionState : TerminalModes {
   // a full disk cancels it.
   bool protocolReceiving = false;
   bool transmitting = false;
+  // ZMODEM's auto-start: the terminal loop lets the incoming path look for a remote sz's
+  // or rz's first header (spotZmodem), which holds back the end of a chunk that may
+  // begin one until the next (zmodemHeld), remembers a "*" shown last (zmodemAfterPad),
+  // and tells what it found (remoteZmodem).
+  enum class RemoteZmodem { None, Sends, Receives };
+  bool spotZmodem = false;
+  Bytes zmodemHeld;
+  bool zmodemAfterPad = false;
+  RemoteZmodem remoteZmodem = RemoteZmodem::None;
   std::optional<Transmission> transmission;  // the transmission under way
   bool splitScreenOn = false;
   Bytes splitLine;

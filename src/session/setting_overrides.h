@@ -20,6 +20,9 @@ struct SettingOverrides {
   // --no-lock: the device is opened without a lock file, flock or TIOCEXCL. Not a
   // setting of the table, and not a line of its own: any() leaves it out.
   bool noLock = false;
+  // --no-autostart: a remote sz or rz starts no ZMODEM transfer by itself. Not a
+  // setting of the table either.
+  bool noAutostart = false;
   // No setting of the table: how many bytes the remote side may print in this run
   // (RemotePrinting; 0: no limit).
   std::optional<std::uint64_t> remotePrintLimit;

@@ -11,6 +11,8 @@
 #include "transfer/text_lines.h"
 #include "transfer/transmission.h"
 #include "transfer/transfer_driver.h"
+#include "transfer/zmodem.h"
+#include "transfer/zmodem_abort.h"
 
 namespace corvane {
 
@@ -130,10 +132,10 @@ void deleteFile(Session& session, OpenedFile opened) {
 }
 
 // The prompt shown again after the handler reported a file that could not be opened.
-std::optional<OpenedFile> prompt(Session& session, FileCommand command) {
+std::optional<OpenedFile> prompt(Session& session, FileCommand command, ByteView chosen = {}) {
   for (;;) {
     try {
-      return promptFileSpec(session, command);
+      return promptFileSpec(session, command, chosen);
     } catch (const Resume& resume) {
       if (resume.point != ResumePoint::FileSpecPrompt && resume.point != ResumePoint::EndOfListing) throw;
     }
@@ -202,6 +204,36 @@ void deleteCommand(Session& session) {
   showTitle(session, "===DELETE A FILE===");
   std::optional<OpenedFile> opened = prompt(session, FileCommand::Delete);
   if (opened) deleteFile(session, std::move(*opened));
+}
+
+void zmodemAutoReceive(Session& session) {
+  SessionState& st = session.state;
+  session.platform.speaker().beep();
+  printLine(session);
+  if (st.stripTable.count > 0) {
+    printLine(session, "*** Stripping disabled for ZMODEM ***");
+    st.stripTable.count = 0;
+  }
+  st.protocolReceiving = true;
+  try {
+    receiveBatch(session, kZmodem, st.loggedDrive);
+  } catch (...) {
+    st.protocolReceiving = false;
+    throw;
+  }
+  st.protocolReceiving = false;
+  restoreStatusLine(session);
+}
+
+void zmodemAutoTransmit(Session& session) {
+  showTitle(session, "===TRANSMIT A FILE WITH ZMODEM (the receiver waits)===");
+  std::optional<OpenedFile> opened = prompt(session, FileCommand::Transmit, "Z");
+  if (!opened || opened->option.kind->protocol != &kZmodem) {
+    session.line().sendBytes(zmodem::kAbort);
+    if (opened) printLine(session, "***Only ZMODEM answers the receiver: it was told to stop");
+    return;
+  }
+  startTransmission(session, std::move(*opened));
 }
 
 }  // namespace corvane

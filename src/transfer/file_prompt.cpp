@@ -186,7 +186,7 @@ std::optional<Bytes> promptFileName(Session& session, FileCommand command) {
   }
 }
 
-std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) {
+std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command, ByteView chosen) {
   SessionState& st = session.state;
   for (;;) {
     const std::optional<Answer> answer = readAnswer(session, command);
@@ -200,7 +200,7 @@ std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command) 
     const std::size_t eq = text.find('=');
     OpenedFile opened;
     opened.spec.name = text.substr(0, eq);
-    if (eq != Bytes::npos) opened.spec.option = text.substr(eq + 1);
+    opened.spec.option = eq != Bytes::npos ? text.substr(eq + 1) : Bytes(chosen);
     st.lastSpecs.working = opened.spec.name;
     opened.option = readOption(opened.spec.option, command);
     if (opened.option.kind->laterEdition && !session.edition.moreProtocols) opened.option.kind = &transferOption(0);

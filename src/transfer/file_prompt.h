@@ -36,7 +36,8 @@ struct OpenedFile {
 
 // Runs the prompt after the command's title. None: cancelled, or refused for the line
 // settings (the parameters display has been shown); the terminal loop goes on.
-std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command);
+// `chosen`: the option an answer without "=" gets (none: the plain row).
+std::optional<OpenedFile> promptFileSpec(Session& session, FileCommand command, ByteView chosen = {});
 
 // The same prompt for a file the caller writes whole itself: the name (drive in front,
 // upper-cased, any "=" and what follows dropped), or none when cancelled.

@@ -4,13 +4,14 @@
 
 #include "transfer/xmodem.h"
 #include "transfer/ymodem.h"
+#include "transfer/zmodem.h"
 
 namespace corvane {
 
 namespace {
 
 // The first row is the file named without option (or with one no row knows).
-constexpr std::array<TransferOption, 8> kOptions{{
+constexpr std::array<TransferOption, 9> kOptions{{
 //   letter  argument  every   sending          protocol   8 bits  stripping off  batch  later
     {0,      false,    true,   Sending::Text,   nullptr,   false,  false,         false, false},
     {'B',    false,    true,   Sending::Binary, nullptr,   true,   false,         false, false},
@@ -20,6 +21,7 @@ constexpr std::array<TransferOption, 8> kOptions{{
     {'K',    false,    false,  Sending::Binary, &kXmodem1k, true,  true,          false, true},
     {'Y',    false,    false,  Sending::Binary, &kYmodem,  true,   true,          true,  true},
     {'G',    false,    false,  Sending::Binary, &kYmodemG, true,   true,          true,  true},
+    {'Z',    false,    false,  Sending::Binary, &kZmodem,  true,   true,          true,  true},
 }};
 
 }  // namespace
