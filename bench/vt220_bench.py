@@ -7,7 +7,10 @@ VT220; tmux shows the line in a pane (`cat` of the device in a session of its ow
 server; the server's processor time and memory count with the client's); GNU screen
 and minicom, when installed, as the display benchmark starts them.
 
-    bench/run vt220 [--megabytes 5] [--repeat 3]
+Each recording is an input of its own (repeated to --megabytes), and then all four
+together; the programs take turns on each.
+
+    bench/run vt220 [--megabytes 5] [--repeat 3] [--inputs vi less man top mixed]
 """
 import argparse
 import os
@@ -27,9 +30,9 @@ MARKER = b"ZZENDMARKERZZ"
 PEERS = ["tmux", "screen", "minicom"]
 
 
-def build_input(total):
+def build_input(total, recordings):
     pieces = []
-    for name in RECORDINGS:
+    for name in recordings:
         with open(os.path.join(STREAMS, name + "-xterm-256color.bin"), "rb") as f:
             # Each from a screen as its program found it: margins, rendition, cleared.
             pieces.append(b"\x1b[r\x1b[m\x1b[?1l\x1b[H\x1b[2J" + f.read())
@@ -117,23 +120,7 @@ def run_once(name, data, args):
         shutil.rmtree(work, ignore_errors=True)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--corvane", required=True)
-    parser.add_argument("--megabytes", type=float, default=5)
-    parser.add_argument("--repeat", type=int, default=3)
-    parser.add_argument("--limit", type=int, default=300)
-    parser.add_argument("--only", nargs="*")
-    args = parser.parse_args()
-    args.corvane = os.path.abspath(args.corvane)
-    names = ["corvane"] + [p for p in PEERS if programs.available(p)]
-    if args.only:
-        names = [n for n in names if n in args.only]
-    missing = [p for p in PEERS if not programs.available(p)]
-    if missing:
-        print("not installed, left out: " + ", ".join(missing))
-    data, pieces = build_input(int(args.megabytes * 1e6))
-    print("vt220: %d recordings (TERM=xterm-256color), %d bytes, median of %d runs" % (pieces, len(data), args.repeat))
+def report(names, data, args):
     runs = {n: [] for n in names}
     for _ in range(args.repeat):  # the programs take turns
         for n in names:
@@ -155,6 +142,31 @@ def main():
             n, "> %d" % args.limit if seconds is None else "%.2f" % seconds,
             "-" if seconds is None else "%.2f" % (mb / seconds), ratio(seconds, base[0]),
             cpu * 1e3 / mb, ratio(cpu, base[1]), rss / 1024, ratio(rss, base[2])))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--corvane", required=True)
+    parser.add_argument("--megabytes", type=float, default=5)
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--limit", type=int, default=300)
+    parser.add_argument("--only", nargs="*")
+    parser.add_argument("--inputs", nargs="*", default=RECORDINGS + ["mixed"],
+                        choices=RECORDINGS + ["mixed"])
+    args = parser.parse_args()
+    args.corvane = os.path.abspath(args.corvane)
+    names = ["corvane"] + [p for p in PEERS if programs.available(p)]
+    if args.only:
+        names = [n for n in names if n in args.only]
+    missing = [p for p in PEERS if not programs.available(p)]
+    if missing:
+        print("not installed, left out: " + ", ".join(missing))
+    for input_name in args.inputs:
+        recordings = RECORDINGS if input_name == "mixed" else [input_name]
+        data, pieces = build_input(int(args.megabytes * 1e6), recordings)
+        print("\nvt220, input %s: %d recordings (TERM=xterm-256color), %d bytes, median of %d runs" % (
+            input_name, pieces, len(data), args.repeat))
+        report(names, data, args)
     print("(ratio: the program's figure over corvane's; above 1 is slower, or more, than corvane)")
 
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_path.h"
 #include "platform/failure.h"
@@ -42,12 +43,20 @@ Bytes safeFileName(ByteView sent) {
 
 std::string batchDirectory(ByteView dosName) {
   const ByteView path = afterDrive(dosName);
-  if (path.find_first_not_of(' ') == ByteView::npos) return ".";
-  const std::optional<std::string> found = findExisting(linuxPath(dosName));
-  struct stat st {};
-  if (!found || ::stat(found->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    fail(ErrorCondition::FileNotFound, "no directory " + Bytes(dosName));
-  return *found;
+  std::string directory = ".";
+  if (path.find_first_not_of(' ') != ByteView::npos) {
+    const std::optional<std::string> found = findExisting(linuxPath(dosName));
+    struct stat st {};
+    if (!found || ::stat(found->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      fail(ErrorCondition::FileNotFound, "no directory " + Bytes(dosName));
+    directory = *found;
+  }
+  // Said at the prompt, before the sender is asked to start, not at the first file.
+  if (::access(directory.c_str(), W_OK | X_OK) != 0) {
+    const int error = errno;
+    fail(fileErrorCondition(error), "write into " + directory + ": " + std::strerror(error), error);
+  }
+  return directory;
 }
 
 std::vector<std::string> batchFiles(FileSystem& files, ByteView dosName) {

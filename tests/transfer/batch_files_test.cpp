@@ -3,6 +3,8 @@
 #include "transfer/batch_files.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -149,6 +151,40 @@ TEST(BatchFileSource, APatternSendsEveryMatchWithItsFacts) {
   EXPECT_EQ(batchFiles(files, "A:OTHER.TXT").size(), 1u);
   EXPECT_EQ(batchDirectory("A:"), ".");
   EXPECT_THROW(batchDirectory("A:OTHER.TXT"), Failure);
+}
+
+// A directory the user may not write into is refused at the prompt, before the sender is
+// asked to start, not at its first file. (Root writes anywhere: the look is taken as
+// nobody then.)
+TEST(BatchDirectory, OneThatCannotBeWrittenIntoIsRefused) {
+  TempDir dir(true);
+  ::chmod(dir.path().c_str(), 0755);
+  fs::create_directory("ro");
+  ::chmod("ro", 0555);
+  const auto refused = [] {
+    try {
+      batchDirectory("A:RO");
+      return 1;
+    } catch (const Failure& f) {
+      return f.condition() == ErrorCondition::FileNotFound ? 2 : 0;
+    }
+  };
+  if (::geteuid() != 0) {
+    EXPECT_EQ(refused(), 0);
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    ::_exit(refused());
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken, 2: not found, 3: no user to be";
+  ::chmod("ro", 0755);
+  EXPECT_NE(batchDirectory("A:RO"), "");
 }
 
 }  // namespace
