@@ -8,6 +8,7 @@
 #include "platform/scan_codes.h"
 #include "program/startup.h"
 #include "program/terminal_loop.h"
+#include "program/wiring.h"
 #include "session/program_end.h"
 #include "session/session.h"
 
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files.put("SET.ALT", input.rest());
   HeadlessPlatform platform(files);
   Session session(platform, Edition::current());
+  wireSession(session);
   try {
     runStartup(session);
     platform.keys().pressNow(Key::scan(scan::AltI));

@@ -296,7 +296,8 @@ void Vt220Terminal::syncCursor() {
   vterm_input_write(vt_, move, static_cast<std::size_t>(n));
 }
 
-void Vt220Terminal::receive(ByteView bytes) {
+void Vt220Terminal::receive(ByteView received) {
+  const ByteView bytes = parameterCap_.filter(received, capped_);
   answeredKinds_.clear();
   answers_.clear();
   if (terminal_.screen.width() != columns_) {  // switched while another engine ran
@@ -316,6 +317,35 @@ void Vt220Terminal::receive(ByteView bytes) {
   vterm_input_write(vt_, bytes.data() + from, bytes.size() - from);
   // Sent only now: the line's failures are thrown, which must not pass through libvterm.
   if (!answers_.empty()) terminal_.line.sendBytes(std::exchange(answers_, Bytes()));
+}
+
+ByteView Vt220Terminal::ParameterCap::filter(ByteView bytes, Bytes& scratch) {
+  using enum At;
+  bool dropping = false;  // scratch holds what is kept so far
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    bool drop = false;
+    if (byte == 0x1b) {
+      at = Escape;
+    } else if (at == Escape) {
+      at = byte == '[' ? Parameters : Text;
+      separators = 0;
+    } else if (at == Parameters && byte >= 0x30 && byte <= 0x3f) {
+      if (byte == ';' || byte == ':') ++separators;
+      drop = separators >= kKept;
+    } else if (at == Parameters && byte >= 0x20 && byte <= 0x2f) {
+      // intermediates: the sequence goes on
+    } else {
+      at = Text;
+    }
+    if (drop && !dropping) {
+      scratch.assign(bytes.data(), i);
+      dropping = true;
+    } else if (!drop && dropping) {
+      scratch += static_cast<char>(byte);
+    }
+  }
+  return dropping ? ByteView(scratch) : bytes;
 }
 
 bool Vt220Terminal::ColumnSwitchScan::ends(char byte) {

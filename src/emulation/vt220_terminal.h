@@ -75,6 +75,17 @@ class Vt220Terminal : public TerminalEmulation {
     // True when `byte` ends a column switch.
     bool ends(char byte);
   } columnSwitch_;
+  // libvterm keeps 16 parameters of a control sequence and overruns its memory on more:
+  // the ones past the 16th are dropped here, the sequence kept otherwise.
+  struct ParameterCap {
+    static constexpr int kKept = 16;
+    enum class At { Text, Escape, Parameters } at = At::Text;
+    int separators = 0;
+    // The bytes as libvterm may take them: `bytes` itself, or `scratch` holding them
+    // without the parameters past the 16th.
+    ByteView filter(ByteView bytes, Bytes& scratch);
+  } parameterCap_;
+  Bytes capped_;
   mutable Bytes* keyOut_ = nullptr;  // set while a key's text is asked of libvterm
   Bytes answers_;                    // the run's answers, sent once it is read
   std::vector<std::string> answeredKinds_;

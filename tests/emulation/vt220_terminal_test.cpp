@@ -67,6 +67,26 @@ TEST_F(Vt220, BringsEveryColourToTheNearestOfThePcsSixteen) {
   }
 }
 
+// A host's sequence with more parameters than libvterm keeps (it overruns its memory
+// on them) is taken with its first 16, however it is cut across runs; what follows is
+// read as ever.
+TEST_F(Vt220, TakesTheFirstSixteenParametersOfALongerSequence) {
+  const std::string many = "0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;34;" + std::string(200, '1') + ";31;1:2:3:4:5:6:7:8:9:1";
+  const struct {
+    const char* name;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {"ESC [", {"\x1b[" + many + "mX"}},
+      {"cut across runs", {"\x1b[" + many.substr(0, 40), many.substr(40) + "m", "X"}},
+  };
+  for (const auto& c : cases) {
+    receive("\x1b[H\x1b[0m");
+    for (const std::string& run : c.runs) receive(run);
+    EXPECT_EQ(screen().cellChar(1, 1), 'X') << c.name;
+    EXPECT_EQ(screen().cell(1, 1).colour, (Colour{1, 0})) << c.name << ": the 16th parameter is the last taken";
+  }
+}
+
 // Row 25 is the program's: scrolling, erasing and moving stop at row 24.
 TEST_F(Vt220, LeavesRow25Alone) {
   screen().moveCursor(25, 1);
