@@ -26,6 +26,7 @@ class LineByDevice final : public SerialLine {
   std::optional<Micros> serviceDeadline() const override { return chosen_->serviceDeadline(); }
   Bytes flowControlText() const override { return chosen_->flowControlText(); }
   // Kept across a change of device: the watch belongs to the line the program uses.
+  void discardUnsent() override { chosen_->discardUnsent(); }
   void watchCarrier(bool on) override {
     watching_ = on;
     chosen_->watchCarrier(on);

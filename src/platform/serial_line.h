@@ -34,6 +34,10 @@ class SerialLine {
   virtual Bytes receiveBytes(std::size_t n) = 0;
   virtual std::size_t freeSpace() = 0;
   virtual bool transmitterEmpty() = 0;
+  // Drops what was sent and has not gone out yet (the line's queue and the device's):
+  // for a protocol that starts again from elsewhere. A line that cannot tell whole
+  // bytes from part of its framing (the built-in modem) keeps its queue.
+  virtual void discardUnsent() {}
   virtual void sendBreak() = 0;
   virtual void set450() = 0;
 

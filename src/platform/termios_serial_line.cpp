@@ -320,6 +320,12 @@ void TermiosSerialLine::flushOutput() {
   }
 }
 
+void TermiosSerialLine::discardUnsent() {
+  output_.clear();
+  outputStart_ = 0;
+  if (fd_ >= 0) ::tcflush(fd_, TCOFLUSH);
+}
+
 void TermiosSerialLine::throwWriteFault() {
   if (writeFault_.empty()) return;
   std::string detail = std::move(writeFault_);

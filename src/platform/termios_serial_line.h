@@ -52,6 +52,7 @@ class TermiosSerialLine final : public SerialLine {
   Bytes receiveBytes(std::size_t n) override;
   std::size_t freeSpace() override;
   bool transmitterEmpty() override;
+  void discardUnsent() override;
   void sendBreak() override;
   void set450() override;
 

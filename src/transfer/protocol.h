@@ -62,6 +62,8 @@ class ProtocolHost {
   virtual void report(const TransferEvent& event) = 0;
   // Drops what has arrived on the line and not been given to the protocol yet.
   virtual void discardWaiting() = 0;
+  // Drops what was sent and has not gone out on the line yet.
+  virtual void discardUnsent() {}
   // One look at the keyboard: true for a cancel key. The protocol chooses when it looks;
   // each look takes one key, and any other key is dropped.
   virtual bool cancelPressed() = 0;

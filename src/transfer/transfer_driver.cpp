@@ -42,6 +42,7 @@ class Driver final : public ProtocolHost {
   void send(ByteView bytes) override { session_.line().sendBytes(bytes); }
   void report(const TransferEvent& event) override;
   void discardWaiting() override;
+  void discardUnsent() override { session_.line().discardUnsent(); }
   bool cancelPressed() override;
 
   TransferTime time() const {

@@ -136,6 +136,7 @@ void Sender::onHeader(const Header& header, TransferTime at) {
         if (state_ != State::Offered) {
           if (++errors_ > kErrors) return fail("***Too many errors");
           subpacket_ = std::max(kSmallest, subpacket_ / 2);
+          host_.discardUnsent();  // what is still queued comes after the position asked for
         }
         streamFrom(header.position(), state_ != State::Offered, at);
       }

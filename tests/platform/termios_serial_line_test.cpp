@@ -97,6 +97,22 @@ class Pty {
     return taken;
   }
 
+  // Reads what the line sends up to and with `last`.
+  Bytes readFromLineUntil(SerialLine& line, const Bytes& last) {
+    Bytes got;
+    char buffer[4096];
+    while (!got.ends_with(last)) {
+      line.service();
+      ssize_t r = ::read(master_, buffer, sizeof buffer);
+      if (r > 0) {
+        got.append(buffer, static_cast<std::size_t>(r));
+      } else if (!waitFor(master_, POLLIN)) {
+        throw std::runtime_error("no \"" + last + "\" after " + std::to_string(got.size()) + " bytes");
+      }
+    }
+    return got;
+  }
+
   // Reads n bytes the line sends, letting the line write what it still holds.
   Bytes readFromLine(SerialLine& line, std::size_t n) {
     Bytes got;
@@ -275,6 +291,20 @@ TEST_F(SerialOnPty, WriterKeepsItsPlaceWhileTheOtherSideDoesNotRead) {
   EXPECT_TRUE(got == sent) << "bytes lost, repeated or out of order";
   EXPECT_FALSE(line.wantsOutput());
   EXPECT_TRUE(line.transmitterEmpty());
+}
+
+// What a protocol drops to start again from elsewhere: the line's own queue and what
+// the device still holds go; what is sent after comes next.
+TEST_F(SerialOnPty, DiscardedOutputNeverGoesOut) {
+  open();
+  Bytes before = fillUntilRefused(line);
+  line.sendBytes(pattern(1024, 100));  // into the line's own queue
+  ASSERT_TRUE(line.wantsOutput());
+  line.discardUnsent();
+  EXPECT_FALSE(line.wantsOutput());
+  line.sendBytes("after");
+  const Bytes got = pty.readFromLineUntil(line, "after");
+  EXPECT_LT(got.size(), before.size()) << "the device's queue is dropped too";
 }
 
 TEST_F(SerialOnPty, StalledSendTimesOutAndKeepsItsBytes) {

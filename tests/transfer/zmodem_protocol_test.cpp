@@ -85,7 +85,13 @@ class End final : public ProtocolHost {
     events.push_back(event);
   }
   void discardWaiting() override { inbox.clear(); }
+  // What the other side has not read yet is what has not gone out on the line.
+  void discardUnsent() override {
+    peerInbox->clear();
+    ++discards;
+  }
   bool cancelPressed() override { return false; }
+  int discards = 0;
   bool saw(Kind kind) const {
     return std::any_of(events.begin(), events.end(), [&](const TransferEvent& e) { return e.kind == kind; });
   }
@@ -209,6 +215,10 @@ TEST_P(ZmodemNoise, TheFileGetsThroughWhole) {
   // This much noise is survivable: the file gets through, and it is the file sent.
   ASSERT_TRUE(got.whole);
   EXPECT_TRUE(got.bytes == sent.bytes);
+  // Asked to go back, the sender dropped what it had queued beyond.
+  if (GetParam().towardsReceiver > 0) {
+    EXPECT_GT(link.sending.discards, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ZmodemNoise,
