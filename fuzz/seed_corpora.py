@@ -59,9 +59,9 @@ def write(target, seeds):
 def main():
     sequences = literals("emulation/escape_interpreter_test.cpp", "emulation/escape_parser_test.cpp",
                          "emulation/screen_ops_test.cpp", "emulation/printout_test.cpp",
-                         "program/incoming_test.cpp")
-    # ANSI, VT52, and ANSI on a split screen with Alt-O now and then.
-    write("incoming", [bytes([setup]) + chunked(s) for s in sequences for setup in (0, 2, 12)])
+                         "program/incoming_test.cpp", "emulation/vt220_terminal_test.cpp")
+    # ANSI, VT52, ANSI on a split screen with Alt-O now and then, and VT220.
+    write("incoming", [bytes([setup]) + chunked(s) for s in sequences for setup in (0, 2, 12, 16)])
     keys = literals("platform/key_decoder_test.cpp", "platform/terminal_keyboard_test.cpp")
     # UTF-8 with the pieces at once, and eight-bit with a step past the escape pause
     # before each piece.
