@@ -345,9 +345,12 @@ TmuxPane::~TmuxPane() {
     run({"tmux", "-S", socket_, "kill-server"});
   } catch (...) {
   }
+  // Gone before the line is closed: a process still holding the old pseudo-terminal
+  // would make the next test's one of the same number look in use.
   for (pid_t pid : started) {
-    if (!waitFor([&] { return !processAlive(pid); }, std::chrono::milliseconds(5000)))
-      kill(pid, SIGKILL);
+    if (waitFor([&] { return !processAlive(pid); }, std::chrono::milliseconds(5000))) continue;
+    kill(pid, SIGKILL);
+    waitFor([&] { return !processAlive(pid); }, std::chrono::milliseconds(5000));
   }
 }
 
