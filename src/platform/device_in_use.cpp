@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace corvane {
@@ -19,7 +20,14 @@ std::string processName(pid_t pid) {
   return name;
 }
 
-bool processRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool processRuns(pid_t pid) {
+  if (pid <= 0 || (::kill(pid, 0) != 0 && errno != EPERM)) return false;
+  // Ended but not yet reaped ("Z" after the name in /proc/PID/stat): it holds nothing.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t name = all.rfind(')');
+  return name == std::string::npos || all.compare(name, 3, ") Z") != 0;
+}
 
 std::optional<bool> processHasOpen(pid_t pid, const std::string& path) {
   struct stat file {};
@@ -31,8 +39,11 @@ std::optional<bool> processHasOpen(pid_t pid, const std::string& path) {
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     struct stat st {};
+    // The same node, made at the same time: a pseudo-terminal freed while a process
+    // still holds it has the number and the inode number of the next one made.
     if (::stat((fds + "/" + entry->d_name).c_str(), &st) == 0 && st.st_dev == file.st_dev &&
-        st.st_ino == file.st_ino) {
+        st.st_ino == file.st_ino && st.st_ctim.tv_sec == file.st_ctim.tv_sec &&
+        st.st_ctim.tv_nsec == file.st_ctim.tv_nsec) {
       found = true;
       break;
     }

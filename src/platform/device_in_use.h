@@ -15,7 +15,8 @@ namespace corvane {
 // The name the process runs under (/proc/PID/comm); empty when it cannot be read.
 std::string processName(pid_t pid);
 
-// A process runs with this id (one of another user's counts too).
+// A process runs with this id (one of another user's counts too; one that has ended
+// and is not yet reaped does not).
 bool processRuns(pid_t pid);
 
 // Whether process `pid` has the file at `path` open: true, false, or none when its

@@ -135,6 +135,21 @@ TEST(DeviceLockFile, ProcessIdIsReadFromEveryFormInUse) {
   for (const Case& c : cases) EXPECT_EQ(lockFilePid(c.contents), c.pid) << '"' << c.contents << '"';
 }
 
+// A process that has ended and not yet been reaped holds nothing: its lock is stale.
+TEST(ProcessRuns, NotOnceItHasEndedThoughItIsStillListed) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_TRUE(eventually([&] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    return all.find(") Z") != std::string::npos;
+  }));
+  EXPECT_FALSE(processRuns(child));
+  EXPECT_TRUE(processRuns(::getpid()));
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(processRuns(child));
+}
+
 class LockDirectory : public ::testing::Test {
  protected:
   std::string lockPath() const { return dir.file(pty.lockName()); }
