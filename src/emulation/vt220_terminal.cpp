@@ -249,6 +249,9 @@ Vt220Terminal::Vt220Terminal(Terminal terminal) : terminal_(terminal) {
   state_ = vterm_obtain_state(vt_);
   vterm_state_set_callbacks(state_, &kStateCallbacks, this);
   vterm_state_reset(state_, 1);
+  // libvterm repeats the last character for REP and loops for ever when none has been
+  // written yet: it is given one here, under the screen that is put back next.
+  vterm_input_write(vt_, " ", 1);
 
   for (int r = 1; r <= rows_; ++r)
     for (int c = 1; c <= Screen::kMaxColumns; ++c)
@@ -320,23 +323,21 @@ void Vt220Terminal::receive(ByteView received) {
 }
 
 ByteView Vt220Terminal::ParameterCap::filter(ByteView bytes, Bytes& scratch) {
-  using enum At;
+  // Every '[' may begin a sequence's parameters, however libvterm came to it (after
+  // ESC, control codes, intermediates, stray bytes): they run to a final byte, CAN or
+  // SUB. Text is cut only where it holds a '[' and more than 16 parameters after it.
   bool dropping = false;  // scratch holds what is kept so far
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     bool drop = false;
-    if (byte == 0x1b) {
-      at = Escape;
-    } else if (at == Escape) {
-      at = byte == '[' ? Parameters : Text;
+    if (byte == '[') {
+      inParameters = true;
       separators = 0;
-    } else if (at == Parameters && byte >= 0x30 && byte <= 0x3f) {
+    } else if (inParameters && byte >= 0x30 && byte <= 0x3f) {
       if (byte == ';' || byte == ':') ++separators;
       drop = separators >= kKept;
-    } else if (at == Parameters && byte >= 0x20 && byte <= 0x2f) {
-      // intermediates: the sequence goes on
-    } else {
-      at = Text;
+    } else if ((byte >= 0x40 && byte <= 0x7e) || byte == 0x18 || byte == 0x1a) {
+      inParameters = false;
     }
     if (drop && !dropping) {
       scratch.assign(bytes.data(), i);

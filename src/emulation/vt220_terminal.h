@@ -79,7 +79,7 @@ class Vt220Terminal : public TerminalEmulation {
   // the ones past the 16th are dropped here, the sequence kept otherwise.
   struct ParameterCap {
     static constexpr int kKept = 16;
-    enum class At { Text, Escape, Parameters } at = At::Text;
+    bool inParameters = false;
     int separators = 0;
     // The bytes as libvterm may take them: `bytes` itself, or `scratch` holding them
     // without the parameters past the 16th.

@@ -78,6 +78,9 @@ TEST_F(Vt220, TakesTheFirstSixteenParametersOfALongerSequence) {
   } cases[] = {
       {"ESC [", {"\x1b[" + many + "mX"}},
       {"cut across runs", {"\x1b[" + many.substr(0, 40), many.substr(40) + "m", "X"}},
+      {"control codes after the escape", {"\x1b" + std::string("\0\0", 2) + "[" + many + "mX"}},
+      {"an intermediate after the escape", {"\x1b,[" + many + "mX"}},
+      {"control codes inside", {"\x1b[" + many.substr(0, 20) + std::string("\0\x0e\r", 3) + many.substr(20) + "mX"}},
   };
   for (const auto& c : cases) {
     receive("\x1b[H\x1b[0m");
@@ -85,6 +88,13 @@ TEST_F(Vt220, TakesTheFirstSixteenParametersOfALongerSequence) {
     EXPECT_EQ(screen().cellChar(1, 1), 'X') << c.name;
     EXPECT_EQ(screen().cell(1, 1).colour, (Colour{1, 0})) << c.name << ": the 16th parameter is the last taken";
   }
+}
+
+// A repeat (REP) before any character has been written (libvterm loops for ever on
+// one) repeats a blank, and what follows is read as ever.
+TEST_F(Vt220, ARepeatBeforeAnyCharacterEnds) {
+  receive("\x1b[H\x1b[5bok");
+  EXPECT_EQ(rowTrimmed(screen(), 1), "     ok");
 }
 
 // Row 25 is the program's: scrolling, erasing and moving stop at row 24.
